@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The stub must run on a bare Windows: it may import Windows system DLLs only.
+# Lists every DLL in the PE import table and fails on anything else.
+set -euo pipefail
+exe="$1"
+allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|ole32|oleaut32|advapi32|msvcrt|version|uxtheme|riched20|riched32|winmm|ntdll|imm32)\.dll$'
+
+dlls=$("${OBJDUMP:-i686-w64-mingw32-objdump}" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+[ -n "$dlls" ] || { echo "no import table found in $exe"; exit 1; }
+bad=0
+for dll in $dlls; do
+    if [[ "$dll" =~ $allowed ]]; then
+        echo "ok   $dll"
+    else
+        echo "BAD  $dll (not a Windows system DLL)"
+        bad=1
+    fi
+done
+exit $bad
