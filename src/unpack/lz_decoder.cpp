@@ -1,0 +1,462 @@
+// LZ decoding of version 29/36 streams.
+//
+// Stream layout: a block header (code lengths, or the switch to PPM), then
+// main-table symbols until an end code starts a new block or ends the entry.
+// Matches copy from the circular window; finished window bytes go out
+// through the PackedIo, clipped to the entry's size.
+//
+// Safety of the hot loop: every step starts with `bytePos` at most 30 bytes
+// before the end of the valid input (or the entry ends), and no LZ step reads
+// that far; block headers and filter records check their own margins. The
+// bit reader clamps its look-ahead to its buffer besides, so a damaged stream
+// can only decode garbage, never read outside memory. Window positions are
+// masked before every step; CopyMatch masks per byte whenever a copy could
+// cross the window's end.
+#include "unpack/lz_decoder.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint8_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
+                                    24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+constexpr uint8_t LengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+                                    2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr uint8_t ShortDistanceBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr uint8_t ShortDistanceBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+
+struct DistanceSlots {
+  uint32_t base[60];
+  uint8_t bits[60];
+};
+
+// Slots per extra-bit count 0..18: four without extra bits, two each for 1
+// to 15 bits, fourteen of 16 bits, none of 17 and twelve of 18, so that the
+// last slot ends exactly at the window size.
+constexpr DistanceSlots MakeDistanceSlots() {
+  constexpr uint8_t SlotsPerBitCount[19] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
+  DistanceSlots slots{};
+  uint32_t slot = 0;
+  uint32_t base = 0;
+  for (uint8_t bits = 0; bits < 19; ++bits) {
+    for (uint8_t k = 0; k < SlotsPerBitCount[bits]; ++k, ++slot) {
+      slots.base[slot] = base;
+      slots.bits[slot] = bits;
+      base += 1u << bits;
+    }
+  }
+  return slots;
+}
+
+constexpr DistanceSlots Distance = MakeDistanceSlots();
+static_assert(Distance.base[4] == 4 && Distance.bits[4] == 1);
+static_assert(Distance.base[10] == 32 && Distance.bits[10] == 4);
+static_assert(Distance.base[34] == 131072 && Distance.bits[34] == 16);
+static_assert(Distance.base[48] == 1048576 && Distance.bits[48] == 18);
+static_assert(Distance.base[59] + (1u << Distance.bits[59]) == LzDecoder::WindowSize);
+
+// Largest match the LZ codes can express (LengthBase 224 + 31 + 3 + 2 bonus).
+// The window is flushed while that many bytes still separate the write
+// position from unflushed data.
+constexpr uint32_t FlushMargin = 260;
+
+// Main-table symbols.
+constexpr uint32_t EndCode = 256;
+constexpr uint32_t FilterCode = 257;
+constexpr uint32_t RepeatLastCode = 258;
+constexpr uint32_t RecentDistanceCode = 259;
+constexpr uint32_t ShortMatchCode = 263;
+constexpr uint32_t MatchCode = 271;
+
+}  // namespace
+
+LzDecoder::LzDecoder(PackedIo& io) : io(io) { InitState(false); }
+
+LzDecoder::~LzDecoder() { delete[] window; }
+
+bool LzDecoder::AllocateWindow() {
+  if (window == nullptr) {
+    window = new (std::nothrow) uint8_t[WindowSize]();
+  }
+  if (window == nullptr) {
+    return false;
+  }
+  InitState(false);
+  return true;
+}
+
+void LzDecoder::DecodeEntry(uint32_t version, bool solid) {
+  if (version != 29 && version != 36) {
+    return;
+  }
+  if (window == nullptr && !AllocateWindow()) {
+    return;
+  }
+  Decode(solid);
+}
+
+// The window's contents are never cleared: a non-solid entry starts writing
+// at 0 again, and a distance reaching further back than the entry's own data
+// reads what earlier entries left there.
+void LzDecoder::InitState(bool solid) {
+  if (!solid) {
+    tablesValid = false;
+    std::memset(recentDistances, 0, sizeof(recentDistances));
+    lastMatchDistance = 0;
+    lastMatchLength = 0;
+    std::memset(previousLengths, 0, sizeof(previousLengths));
+    mainTable.Clear();
+    distanceTable.Clear();
+    lowDistanceTable.Clear();
+    repeatLengthTable.Clear();
+    lengthCodeTable.Clear();
+    writePos = 0;
+    flushPos = 0;
+    ppmEscape = 2;
+    blockMode = BlockMode::Lz;
+  }
+  input.Rewind();
+  producedSize = 0;
+  dataEnd = 0;
+  refillBorder = 0;
+}
+
+void LzDecoder::Decode(bool solid) {
+  InitState(solid);
+  if (!RefillInput()) {
+    return;
+  }
+  if ((!solid || !tablesValid) && !ReadCodeLengths()) {
+    return;
+  }
+  for (;;) {
+    writePos &= WindowMask;
+    if (input.bytePos > refillBorder && !RefillInput()) {
+      break;
+    }
+    if (((flushPos - writePos) & WindowMask) < FlushMargin && flushPos != writePos) {
+      FlushWindow();
+      if (producedSize > targetSize) {
+        return;
+      }
+    }
+    const bool ok = blockMode == BlockMode::Ppm ? PpmStep() : LzStep();
+    if (!ok) {
+      break;
+    }
+  }
+  FlushWindow();
+}
+
+bool LzDecoder::RefillInput() {
+  const int32_t left = dataEnd - input.bytePos;
+  if (left < 0) {
+    return false;
+  }
+  if (input.bytePos > BitReader::BufferSize / 2) {
+    if (left > 0) {
+      std::memmove(input.buffer, input.buffer + input.bytePos, static_cast<size_t>(left));
+    }
+    input.bytePos = 0;
+    dataEnd = left;
+  }
+  // Whole 16-byte blocks, so that decryption in the pipe never splits one.
+  const int32_t request = (BitReader::BufferSize - dataEnd) & ~15;
+  const int32_t got = io.ReadPacked(input.buffer + dataEnd, request);
+  if (got > 0) {
+    dataEnd += got < request ? got : request;
+  }
+  refillBorder = dataEnd - 30;
+  return got >= 0;
+}
+
+bool LzDecoder::ReadCodeLengths() {
+  if (input.bytePos > dataEnd - 25 && !RefillInput()) {
+    return false;
+  }
+  input.SkipBits((8 - input.bitPos) & 7);
+  const uint32_t header = input.PeekBits16();
+  if (header & 0x8000) {
+    blockMode = BlockMode::Ppm;
+    return SetUpPpm();
+  }
+  blockMode = BlockMode::Lz;
+  lowDistanceLast = 0;
+  lowDistanceRepeats = 0;
+  if ((header & 0x4000) == 0) {
+    std::memset(previousLengths, 0, sizeof(previousLengths));
+  }
+  input.SkipBits(2);
+
+  uint8_t codeLengths[LengthCodeSymbols];
+  for (uint32_t i = 0; i < LengthCodeSymbols;) {
+    const uint32_t length = input.ReadBits(4);
+    if (length != 15) {
+      codeLengths[i++] = static_cast<uint8_t>(length);
+      continue;
+    }
+    const uint32_t zeros = input.ReadBits(4);
+    if (zeros == 0) {
+      codeLengths[i++] = 15;
+      continue;
+    }
+    for (uint32_t k = 0; k < zeros + 2 && i < LengthCodeSymbols; ++k) {
+      codeLengths[i++] = 0;
+    }
+  }
+  BuildHuffmanTable(codeLengths, LengthCodeSymbols, lengthCodeTable);
+
+  uint8_t lengths[TableLengths];
+  for (uint32_t i = 0; i < TableLengths;) {
+    if (input.bytePos > dataEnd - 5 && !RefillInput()) {
+      return false;
+    }
+    const uint32_t code = DecodeSymbol(lengthCodeTable, input);
+    if (code < 16) {
+      lengths[i] = static_cast<uint8_t>((code + previousLengths[i]) & 15);
+      ++i;
+      continue;
+    }
+    const uint32_t count = (code & 1) == 0 ? input.ReadBits(3) + 3 : input.ReadBits(7) + 11;
+    if (code < 18) {
+      // A repeat with nothing before it has no length to repeat.
+      if (i == 0) {
+        return false;
+      }
+      for (uint32_t k = 0; k < count && i < TableLengths; ++k, ++i) {
+        lengths[i] = lengths[i - 1];
+      }
+    } else {
+      for (uint32_t k = 0; k < count && i < TableLengths; ++k, ++i) {
+        lengths[i] = 0;
+      }
+    }
+  }
+  // Set before the overrun check on purpose: a solid entry after a damaged
+  // header goes on with the tables in place.
+  tablesValid = true;
+  if (input.bytePos > dataEnd) {
+    return false;
+  }
+  BuildHuffmanTable(lengths, MainSymbols, mainTable);
+  BuildHuffmanTable(lengths + MainSymbols, DistanceSymbols, distanceTable);
+  BuildHuffmanTable(lengths + MainSymbols + DistanceSymbols, LowDistanceSymbols, lowDistanceTable);
+  BuildHuffmanTable(lengths + MainSymbols + DistanceSymbols + LowDistanceSymbols, RepeatLengthSymbols,
+                    repeatLengthTable);
+  std::memcpy(previousLengths, lengths, sizeof(previousLengths));
+  return true;
+}
+
+// Returns false at the end of the entry's data, so that the main loop ends;
+// the two bits after the code tell whether the next solid entry keeps the
+// tables.
+bool LzDecoder::HandleEndCode() {
+  const uint32_t bits = input.PeekBits16();
+  if (bits & 0x8000) {
+    input.SkipBits(1);
+    tablesValid = false;
+    return ReadCodeLengths();
+  }
+  input.SkipBits(2);
+  tablesValid = (bits & 0x4000) == 0;
+  return false;
+}
+
+uint32_t LzDecoder::ReadDistance() {
+  const uint32_t slot = DecodeSymbol(distanceTable, input);
+  uint32_t distance = Distance.base[slot] + 1;
+  const uint32_t bits = Distance.bits[slot];
+  if (bits == 0) {
+    return distance;
+  }
+  if (slot <= 9) {
+    return distance + input.ReadBits(bits);
+  }
+  // From slot 10 on the low four bits have their own table, with a code that
+  // repeats the last low value for the next sixteen distances.
+  if (bits > 4) {
+    distance += input.ReadBits(bits - 4) << 4;
+  }
+  if (lowDistanceRepeats > 0) {
+    --lowDistanceRepeats;
+    return distance + lowDistanceLast;
+  }
+  const uint32_t low = DecodeSymbol(lowDistanceTable, input);
+  if (low == 16) {
+    lowDistanceRepeats = 15;
+    return distance + lowDistanceLast;
+  }
+  lowDistanceLast = low;
+  return distance + low;
+}
+
+void LzDecoder::PushDistance(uint32_t distance) {
+  recentDistances[3] = recentDistances[2];
+  recentDistances[2] = recentDistances[1];
+  recentDistances[1] = recentDistances[0];
+  recentDistances[0] = distance;
+}
+
+bool LzDecoder::LzStep() {
+  const uint32_t symbol = DecodeSymbol(mainTable, input);
+  if (symbol < 256) {
+    PutByte(static_cast<uint8_t>(symbol));
+    return true;
+  }
+  if (symbol >= MatchCode) {
+    const uint32_t slot = symbol - MatchCode;
+    uint32_t length = LengthBase[slot] + 3u + input.ReadBits(LengthBits[slot]);
+    const uint32_t distance = ReadDistance();
+    if (distance >= 0x2000) {
+      ++length;
+      if (distance >= 0x40000) {
+        ++length;
+      }
+    }
+    PushDistance(distance);
+    lastMatchDistance = distance;
+    lastMatchLength = length;
+    CopyMatch(length, distance);
+    return true;
+  }
+  if (symbol == EndCode) {
+    return HandleEndCode();
+  }
+  if (symbol == FilterCode) {
+    return ReadFilterFromLz();
+  }
+  if (symbol == RepeatLastCode) {
+    if (lastMatchLength != 0) {
+      CopyMatch(lastMatchLength, lastMatchDistance);
+    }
+    return true;
+  }
+  if (symbol < ShortMatchCode) {
+    const uint32_t index = symbol - RecentDistanceCode;
+    const uint32_t distance = recentDistances[index];
+    for (uint32_t i = index; i > 0; --i) {
+      recentDistances[i] = recentDistances[i - 1];
+    }
+    recentDistances[0] = distance;
+    const uint32_t slot = DecodeSymbol(repeatLengthTable, input);
+    const uint32_t length = LengthBase[slot] + 2u + input.ReadBits(LengthBits[slot]);
+    lastMatchDistance = distance;
+    lastMatchLength = length;
+    CopyMatch(length, distance);
+    return true;
+  }
+  const uint32_t slot = symbol - ShortMatchCode;
+  const uint32_t distance = ShortDistanceBase[slot] + 1u + input.ReadBits(ShortDistanceBits[slot]);
+  PushDistance(distance);
+  lastMatchDistance = distance;
+  lastMatchLength = 2;
+  CopyMatch(2, distance);
+  return true;
+}
+
+bool LzDecoder::PpmStep() {
+  const int32_t symbol = DecodePpmSymbol();
+  if (symbol == -1) {
+    ppm.ResetMinimal();
+    blockMode = BlockMode::Lz;
+    return false;
+  }
+  if (symbol != ppmEscape) {
+    PutByte(static_cast<uint8_t>(symbol));
+    return true;
+  }
+  switch (DecodePpmSymbol()) {
+    case 0:
+      return ReadCodeLengths();
+    case 2:
+    case -1:
+      return false;
+    case 3:
+      return ReadFilterFromPpm();
+    case 4: {
+      uint32_t distance = 0;
+      for (int i = 0; i < 3; ++i) {
+        const int32_t byte = DecodePpmSymbol();
+        if (byte == -1) {
+          return false;
+        }
+        distance = (distance << 8) | static_cast<uint32_t>(byte);
+      }
+      const int32_t length = DecodePpmSymbol();
+      if (length == -1) {
+        return false;
+      }
+      CopyMatch(static_cast<uint32_t>(length) + 32, distance + 2);
+      return true;
+    }
+    case 5: {
+      const int32_t length = DecodePpmSymbol();
+      if (length == -1) {
+        return false;
+      }
+      CopyMatch(static_cast<uint32_t>(length) + 4, 1);
+      return true;
+    }
+    default:
+      PutByte(static_cast<uint8_t>(ppmEscape));
+      return true;
+  }
+}
+
+void LzDecoder::CopyMatch(uint32_t length, uint32_t distance) {
+  uint32_t src = writePos - distance;
+  if (src < WindowSize && src + length <= WindowSize && writePos + length <= WindowSize) {
+    uint8_t* dst = window + writePos;
+    const uint8_t* from = window + src;
+    writePos += length;
+    if (distance >= length) {
+      std::memcpy(dst, from, length);
+      return;
+    }
+    // Overlapping: each byte may be one this copy has just written, which is
+    // how a short distance repeats a pattern.
+    for (uint32_t i = 0; i < length; ++i) {
+      dst[i] = from[i];
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < length; ++i) {
+    window[writePos] = window[src & WindowMask];
+    ++src;
+    writePos = (writePos + 1) & WindowMask;
+  }
+}
+
+void LzDecoder::FlushWindow() {
+  // A step can leave the write position exactly at the window's end.
+  writePos &= WindowMask;
+  WriteWindowRange(flushPos, writePos);
+  flushPos = writePos;
+}
+
+void LzDecoder::WriteWindowRange(uint32_t start, uint32_t end) {
+  if (start <= end) {
+    EmitUnpacked(window + start, end - start);
+    return;
+  }
+  EmitUnpacked(window + start, WindowSize - start);
+  EmitUnpacked(window, end);
+}
+
+// producedSize counts everything, clipped or not: passing targetSize is how
+// the main loop learns that the entry is complete.
+void LzDecoder::EmitUnpacked(const uint8_t* data, uint32_t size) {
+  if (producedSize < targetSize) {
+    const int64_t room = targetSize - producedSize;
+    const uint32_t count = room < size ? static_cast<uint32_t>(room) : size;
+    if (count > 0) {
+      io.WriteUnpacked(data, count);
+    }
+  }
+  producedSize += size;
+}
+
+bool LzDecoder::ReadFilterFromLz() { return false; }
+
+bool LzDecoder::ReadFilterFromPpm() { return false; }

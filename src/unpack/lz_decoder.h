@@ -1,0 +1,106 @@
+// The decoder for packed entries of unpack versions 29 and 36: LZ blocks
+// (literals and matches against a 4 MB circular window, Huffman coded) and
+// PPM blocks, both able to carry post-processing filters.
+//
+// One decoder is bound to one PackedIo for its whole life. For a solid
+// archive the same decoder decodes entry after entry, so that the window,
+// the tables, the PPM model and the filters carry over. The decoder reports
+// nothing: damaged input ends the entry early and shows as a CRC mismatch at
+// the caller.
+//
+// The object is large (input buffer and tables inline); keep it on the heap.
+#pragma once
+
+#include <cstdint>
+
+#include "unpack/bit_reader.h"
+#include "unpack/huffman_table.h"
+#include "unpack/packed_io.h"
+#include "unpack/ppm_model.h"
+
+class LzDecoder {
+public:
+  static constexpr uint32_t WindowSize = 0x400000;
+  static constexpr uint32_t WindowMask = WindowSize - 1;
+  // Code lengths sent per block: main, distance, low-distance and
+  // repeat-length alphabets in that order.
+  static constexpr uint32_t MainSymbols = 299;
+  static constexpr uint32_t DistanceSymbols = 60;
+  static constexpr uint32_t LowDistanceSymbols = 17;
+  static constexpr uint32_t RepeatLengthSymbols = 28;
+  static constexpr uint32_t LengthCodeSymbols = 20;
+  static constexpr uint32_t TableLengths = MainSymbols + DistanceSymbols + LowDistanceSymbols + RepeatLengthSymbols;
+
+  explicit LzDecoder(PackedIo& io);
+  ~LzDecoder();
+  LzDecoder(const LzDecoder&) = delete;
+  LzDecoder& operator=(const LzDecoder&) = delete;
+
+  // Allocates the zero-filled window and resets everything as for a
+  // non-solid start. Returns false when the memory cannot be had; the caller
+  // reports that. DecodeEntry allocates on its own when this was not called.
+  bool AllocateWindow();
+
+  // Decodes one entry's packed stream; versions other than 29 and 36 decode
+  // nothing. Set `targetSize` first.
+  void DecodeEntry(uint32_t version, bool solid);
+
+  // Unpacked size of the current entry: output is clipped there.
+  int64_t targetSize = 0;
+
+  // Bytes produced for the current entry, counted before clipping.
+  int64_t ProducedSize() const { return producedSize; }
+
+private:
+  enum class BlockMode { Lz, Ppm };
+
+  void InitState(bool solid);
+  void Decode(bool solid);
+  bool RefillInput();
+  bool ReadCodeLengths();
+  bool HandleEndCode();
+  bool LzStep();
+  bool PpmStep();
+  uint32_t ReadDistance();
+  void PutByte(uint8_t value) { window[writePos++] = value; }
+  void PushDistance(uint32_t distance);
+  void CopyMatch(uint32_t length, uint32_t distance);
+  void FlushWindow();
+  void WriteWindowRange(uint32_t start, uint32_t end);
+  void EmitUnpacked(const uint8_t* data, uint32_t size);
+  bool ReadFilterFromLz();
+  bool ReadFilterFromPpm();
+  bool SetUpPpm() { return ppm.SetUp(input, ppmEscape); }
+  int32_t DecodePpmSymbol() { return ppm.DecodeSymbol(input); }
+
+  PackedIo& io;
+  BitReader input;
+  // Valid bytes in the input buffer, and the position past which the main
+  // loop refills: no step reads 30 bytes, so bit reads between refills stay
+  // inside valid input.
+  int32_t dataEnd = 0;
+  int32_t refillBorder = 0;
+
+  uint8_t* window = nullptr;
+  uint32_t writePos = 0;
+  uint32_t flushPos = 0;
+  int64_t producedSize = 0;
+
+  uint32_t recentDistances[4] = {};
+  uint32_t lastMatchDistance = 0;
+  uint32_t lastMatchLength = 0;
+  uint32_t lowDistanceLast = 0;
+  uint32_t lowDistanceRepeats = 0;
+
+  HuffmanTable mainTable;
+  HuffmanTable distanceTable;
+  HuffmanTable lowDistanceTable;
+  HuffmanTable repeatLengthTable;
+  HuffmanTable lengthCodeTable;
+  uint8_t previousLengths[TableLengths] = {};
+  bool tablesValid = false;
+
+  BlockMode blockMode = BlockMode::Lz;
+  int32_t ppmEscape = 2;
+  PpmModel ppm;
+};
