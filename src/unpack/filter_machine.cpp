@@ -2,11 +2,11 @@
 //
 // Bytecode is a bit string, most significant bit first. Commands are parsed
 // once into FilterCommand records; the interpreter then works on those.
-// Parsing never reads past the bytecode: it is copied into a buffer with a
-// zeroed tail longer than the largest command (89 bits plus the 3-byte look
-// of PeekBits16), and the command loop only starts a command while its
-// position is inside the bytecode. A command that runs off the end thus
-// reads zero bits, the same on every run.
+// Parsing never reads past the bytecode: it is copied into the machine's
+// bit input and followed by a zeroed tail longer than the largest command
+// (89 bits plus the 3-byte look of PeekBits16); the command loop only starts
+// a command while its position is inside the bytecode. A command that runs
+// off the end thus reads zero bits, not what an earlier program left there.
 #include "unpack/filter_machine.h"
 
 #include "support/crc32.h"
@@ -21,8 +21,8 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr uint32_t CodeBufferSize = 32768;
-constexpr uint32_t CodeBufferTail = 16;
+// Bytes zeroed behind the bytecode: more than one command can read.
+constexpr uint32_t CodeTail = 16;
 constexpr uint32_t MemoryAllocation = FilterMemorySize + 4;
 
 constexpr uint32_t CarryFlag = 1;
@@ -43,29 +43,11 @@ const uint8_t OpcodeFlags[40] = {
     0x20, 0x40, 0x02, 0x02, 0x06, 0x06, 0x06, 0x66, 0x66, 0x00,  // PUSHF..39
 };
 
-// Reads bytecode bits from the machine's code buffer.
-struct CodeReader {
-  const uint8_t* buffer;
-  uint32_t bytePos = 0;
-  uint32_t bitPos = 0;
-
-  uint32_t PeekBits16() const {
-    uint32_t v = uint32_t(buffer[bytePos]) << 16 | uint32_t(buffer[bytePos + 1]) << 8 |
-                 buffer[bytePos + 2];
-    return (v >> (8 - bitPos)) & 0xFFFF;
-  }
-  void SkipBits(uint32_t n) {
-    uint32_t t = bitPos + n;
-    bytePos += t >> 3;
-    bitPos = t & 7;
-  }
-};
-
 // The register number a memory operand with a base alone uses: regs[8],
 // which is always 0.
 constexpr uint32_t NoRegister = 8;
 
-void ReadOperand(CodeReader& input, FilterOperand& operand, bool byteMode) {
+void ReadOperand(BitReader& input, FilterOperand& operand, bool byteMode) {
   uint32_t v = input.PeekBits16();
   if (v & 0x8000) {
     operand.kind = OperandKind::Register;
@@ -109,7 +91,7 @@ uint32_t JumpTarget(uint32_t n, uint32_t index) {
   return index + n - 264;
 }
 
-void DecodeCommand(CodeReader& input, FilterCommand& command, uint32_t index) {
+void DecodeCommand(BitReader& input, FilterCommand& command, uint32_t index) {
   uint32_t v = input.PeekBits16();
   uint32_t opcode;
   if (v & 0x8000) {
@@ -154,14 +136,9 @@ void SetGlobalWord(std::vector<uint8_t>& globalData, uint32_t offset, uint32_t v
   Store32(globalData.data() + offset, value);
 }
 
-FilterMachine::FilterMachine() {
-  code = static_cast<uint8_t*>(std::calloc(CodeBufferSize + CodeBufferTail, 1));
-}
+FilterMachine::FilterMachine() = default;
 
-FilterMachine::~FilterMachine() {
-  std::free(memory);
-  std::free(code);
-}
+FilterMachine::~FilterMachine() { std::free(memory); }
 
 bool FilterMachine::AllocateMemory() {
   if (memory == nullptr) memory = static_cast<uint8_t*>(std::calloc(MemoryAllocation, 1));
@@ -178,11 +155,10 @@ void FilterMachine::PrepareProgram(const uint8_t* bytecode, uint32_t length,
                                    FilterProgram& program) {
   program.commands.clear();
   program.staticData.clear();
-  if (length > 0 && code != nullptr) {
-    uint32_t codeLength = length < CodeBufferSize ? length : CodeBufferSize;
-    std::memcpy(code, bytecode, codeLength);
-    std::memset(code + codeLength, 0, CodeBufferTail);
-    CodeReader input{code};
+  if (length > 0) {
+    uint32_t codeLength = uint32_t(input.Load(bytecode, length));
+    const uint32_t room = BitReader::BufferSize + BitReader::SpareBytes - codeLength;
+    std::memset(input.buffer + codeLength, 0, room < CodeTail ? room : CodeTail);
 
     uint8_t check = 0;
     for (uint32_t i = 1; i < length; i++) check ^= bytecode[i];
@@ -199,14 +175,14 @@ void FilterMachine::PrepareProgram(const uint8_t* bytecode, uint32_t length,
       if (input.PeekBits16() & 0x8000) {
         input.SkipBits(1);
         uint32_t n = ReadNumber(input) + 1;
-        for (uint32_t i = 0; i < n && input.bytePos < codeLength; i++) {
+        for (uint32_t i = 0; i < n && uint32_t(input.bytePos) < codeLength; i++) {
           program.staticData.push_back(uint8_t(input.PeekBits16() >> 8));
           input.SkipBits(8);
         }
       } else {
         input.SkipBits(1);
       }
-      while (input.bytePos < codeLength) {
+      while (uint32_t(input.bytePos) < codeLength) {
         FilterCommand command;
         DecodeCommand(input, command, uint32_t(program.commands.size()));
         program.commands.push_back(command);

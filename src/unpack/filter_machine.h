@@ -9,6 +9,8 @@
 // endless loop ends after FilterInstructionBudget jumps.
 #pragma once
 
+#include "unpack/bit_reader.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -169,5 +171,5 @@ private:
   // 15 thus always names a slot of this array.
   uint32_t regs[16] = {};
   uint32_t statusFlags = 0;
-  uint8_t* code = nullptr;  // bytecode being parsed, with a zeroed tail
+  BitReader input;  // bytecode being parsed
 };

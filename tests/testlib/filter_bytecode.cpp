@@ -16,13 +16,7 @@ uint32_t OpcodeProperties(FilterOpcode opcode) { return Properties[uint32_t(opco
 
 BytecodeWriter::BytecodeWriter() { Bits(0, 8); }
 
-void BytecodeWriter::Bits(uint32_t value, uint32_t count) {
-  for (uint32_t i = count; i-- > 0;) {
-    if (bitCount % 8 == 0) bytes.push_back(0);
-    if ((value >> i) & 1) bytes.back() |= uint8_t(0x80 >> (bitCount % 8));
-    bitCount++;
-  }
-}
+void BytecodeWriter::Bits(uint32_t value, uint32_t count) { bits.Put(value, count); }
 
 void BytecodeWriter::Number(uint32_t value) {
   if (value < 16) {
@@ -108,11 +102,12 @@ void BytecodeWriter::OpB(FilterOpcode opcode, AsmOperand first, AsmOperand secon
 }
 
 std::vector<uint8_t> BytecodeWriter::Body() const {
+  std::vector<uint8_t> bytes = bits.Bytes();
   return std::vector<uint8_t>(bytes.begin() + 1, bytes.end());
 }
 
 std::vector<uint8_t> BytecodeWriter::Finish(bool spoilCheck) const {
-  std::vector<uint8_t> out = bytes;
+  std::vector<uint8_t> out = bits.Bytes();
   uint8_t check = 0;
   for (size_t i = 1; i < out.size(); i++) check ^= out[i];
   out[0] = uint8_t(spoilCheck ? check ^ 0x5A : check);

@@ -3,6 +3,7 @@
 // write small programs instruction by instruction.
 #pragma once
 
+#include "testlib/bit_writer.h"
 #include "unpack/filter_machine.h"
 
 #include <cstdint>
@@ -43,8 +44,7 @@ public:
 private:
   void Emit(FilterOpcode opcode, bool byteMode, const AsmOperand& first, const AsmOperand& second);
 
-  std::vector<uint8_t> bytes;
-  uint32_t bitCount = 0;
+  BitWriter bits;
   bool staticWritten = false;
 };
 

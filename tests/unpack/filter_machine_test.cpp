@@ -20,21 +20,6 @@ void PutWord(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
 }
 
-// Reads bits of a byte string the way the machine's bit input does.
-struct TestBits {
-  std::vector<uint8_t> bytes;
-  uint32_t bytePos = 0, bitPos = 0;
-  uint32_t PeekBits16() const {
-    uint32_t v = uint32_t(bytes[bytePos]) << 16 | bytes[bytePos + 1] << 8 | bytes[bytePos + 2];
-    return (v >> (8 - bitPos)) & 0xFFFF;
-  }
-  void SkipBits(uint32_t n) {
-    bytePos += (bitPos + n) / 8;
-    bitPos = (bitPos + n) % 8;
-  }
-  uint32_t Consumed() const { return bytePos * 8 + bitPos; }
-};
-
 class FilterMachineTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(machine.AllocateMemory()); }
@@ -65,18 +50,21 @@ TEST(FilterReadNumber, EveryFormRoundTripsAndConsumesItsBits) {
   for (const Case& c : cases) {
     BytecodeWriter w;
     w.Number(c.value);
-    TestBits bits{w.Body()};
-    bits.bytes.resize(bits.bytes.size() + 4);
+    std::vector<uint8_t> body = w.Body();
+    BitReader bits;
+    bits.Load(body.data(), uint32_t(body.size()));
     EXPECT_EQ(ReadNumber(bits), c.value) << c.value;
-    EXPECT_EQ(bits.Consumed(), c.bits) << c.value;
+    EXPECT_EQ(uint32_t(bits.bytePos * 8 + bits.bitPos), c.bits) << c.value;
   }
 }
 
 TEST(FilterReadNumber, ZeroSelectorNibbleGivesNegativeByte) {
   // 01 0000 then b = 0x5A: the short form of a value in -256..-1.
-  TestBits bits{{0x41, 0x68, 0x00, 0x00}};
+  const uint8_t bytes[] = {0x41, 0x68, 0x00, 0x00};
+  BitReader bits;
+  bits.Load(bytes, sizeof bytes);
   EXPECT_EQ(ReadNumber(bits), 0xFFFFFF5Au);
-  EXPECT_EQ(bits.Consumed(), 14u);
+  EXPECT_EQ(bits.bytePos * 8 + bits.bitPos, 14);
 }
 
 struct FlagCase {
