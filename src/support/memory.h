@@ -1,0 +1,46 @@
+// Heap blocks and byte primitives. Allocation never throws: a failed
+// allocation is a null result that the caller tests. Only the growable
+// containers treat exhaustion as fatal, through OutOfMemory().
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+void* MemAlloc(size_t size);
+// A null block is ignored.
+void MemFree(void* block);
+// Keeps the contents; a null block allocates a new one. Null on failure, and
+// the old block then stays valid and owned by the caller.
+void* MemRealloc(void* block, size_t size);
+
+void MemFill(void* dst, int value, size_t n);
+// The regions must not overlap.
+void MemCopy(void* dst, const void* src, size_t n);
+// Correct for overlapping regions.
+void MemMove(void* dst, const void* src, size_t n);
+// 0 if the n bytes are equal, -1 otherwise: an equality test, not an order.
+int MemEqual(const void* a, const void* b, size_t n);
+
+// What an exhausted heap in a container does. The support library knows no
+// error reporting of its own: the application registers its handler at start.
+// The default ends the process with exit code 8; a handler that returns is
+// followed by that same exit.
+void SetOutOfMemoryHandler(void (*handler)());
+[[noreturn]] void OutOfMemory();
+
+// Object creation on the process heap without exceptions: null when the heap
+// is exhausted, and the caller decides what that means.
+template <typename T, typename... Args>
+T* NewObject(Args&&... args) {
+  void* block = MemAlloc(sizeof(T));
+  return block != nullptr ? new (block) T(std::forward<Args>(args)...) : nullptr;
+}
+
+// Destroys and frees an object made by NewObject; null is ignored.
+template <typename T>
+void DeleteObject(T* object) {
+  if (object == nullptr) return;
+  object->~T();
+  MemFree(object);
+}

@@ -1,0 +1,51 @@
+#include "support/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+TEST(Memory, ZeroSizedBlocksAreRealBlocks) {
+  void* block = MemAlloc(0);
+  EXPECT_NE(block, nullptr) << "null would read as exhaustion";
+  block = MemRealloc(block, 0);
+  EXPECT_NE(block, nullptr);
+  MemFree(block);
+  MemFree(nullptr);
+}
+
+TEST(Memory, ReallocKeepsContents) {
+  uint8_t* block = static_cast<uint8_t*>(MemRealloc(nullptr, 16));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 16; i++) block[i] = uint8_t(i);
+  block = static_cast<uint8_t*>(MemRealloc(block, 100000));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 16; i++) EXPECT_EQ(block[i], i);
+  MemFree(block);
+}
+
+TEST(Memory, MoveHandlesOverlapBothWays) {
+  uint8_t buf[10];
+  for (int shift : {3, -3}) {
+    for (int i = 0; i < 10; i++) buf[i] = uint8_t(i);
+    if (shift > 0)
+      MemMove(buf + 3, buf, 7);
+    else
+      MemMove(buf, buf + 3, 7);
+    const uint8_t up[10] = {0, 1, 2, 0, 1, 2, 3, 4, 5, 6};
+    const uint8_t down[10] = {3, 4, 5, 6, 7, 8, 9, 7, 8, 9};
+    EXPECT_EQ(memcmp(buf, shift > 0 ? up : down, 10), 0) << shift;
+  }
+}
+
+TEST(Memory, FillCopyEqual) {
+  uint8_t a[8], b[8];
+  MemFill(a, 0xAB, sizeof a);
+  MemCopy(b, a, sizeof b);
+  EXPECT_EQ(MemEqual(a, b, 8), 0);
+  b[7] = 0;
+  EXPECT_EQ(MemEqual(a, b, 8), -1);
+  EXPECT_EQ(MemEqual(b, a, 8), -1) << "no ordering";
+  EXPECT_EQ(MemEqual(a, b, 7), 0);
+  EXPECT_EQ(MemEqual(a, b, 0), 0);
+}
