@@ -10,6 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The Windows headers define these two names as macros for their own
+// two-argument calls. Ours take over; a file that includes <windows.h> after
+// this header gets a compile error at the call, never a silent mix-up.
+#undef AnsiToOem
+#undef OemToAnsi
+
 // The whole string with its terminator, into dstUnits units. False when it is
 // not valid in the code page or does not fit; dst is then not to be used.
 bool NarrowToWide(const char* src, char16_t* dst, size_t dstUnits);

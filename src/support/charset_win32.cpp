@@ -1,8 +1,8 @@
 // The system's code pages: CP_ACP for narrow strings, the OEM code page for
 // archived names, the user locale for case.
-#include "support/charset.h"
-
 #include <windows.h>
+
+#include "support/charset.h"
 
 #include "support/strings.h"
 
@@ -63,5 +63,10 @@ int StrCompareNoCaseN(const char* a, const char* b, size_t n) {
 }
 
 int FormatTextV(char* buf, const char* format, va_list args) {
-  return wvsprintfA(buf, format, args);
+  const int length = wvsprintfA(buf, format, args);
+  if (length >= 0 && length < int(NameBufferSize) - 1) return length;
+  // At the limit the call may fill all 1024 bytes and count them; the
+  // caller's buffer must still end in a terminator.
+  buf[NameBufferSize - 1] = 0;
+  return int(StrLen(buf));
 }

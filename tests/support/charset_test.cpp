@@ -91,6 +91,6 @@ TEST(Charset, FormatText) {
 
   std::string longText(3000, 'x');
   const int length = FormatText(buf, "%s", longText.c_str());
-  EXPECT_LE(length, 1024);
+  EXPECT_EQ(length, 1023);
   EXPECT_EQ(StrLen(buf), size_t(length));
 }
