@@ -84,27 +84,7 @@ size_t DecodeUnicodeName(const uint8_t* field, size_t narrowLength, size_t encod
 }
 
 size_t DecodeUtf8(const char* text, char16_t* wide, size_t limit) {
-  if (limit == 0) return 0;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
-  size_t j = 0;
-  while (*p != 0) {
-    uint32_t c;
-    const size_t length = Utf8DecodeChar(p, SIZE_MAX, &c);
-    if (length == 0 || c > 0x10FFFF) break;
-    // An overlong 4-byte form of a character below 0x10000 is that
-    // character: the pair formula would underflow for it.
-    const size_t units = c >= 0x10000 ? 2 : 1;
-    if (j + units > limit - 1) break;
-    if (units == 2) {
-      wide[j++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-      wide[j++] = char16_t(0xDC00 + (c & 0x3FF));
-    } else {
-      wide[j++] = char16_t(c);
-    }
-    p += length;
-  }
-  wide[j] = 0;
-  return j;
+  return limit != 0 ? Utf8ToUtf16(text, wide, limit, false, nullptr) : 0;
 }
 
 bool DecodeEntryName(const uint8_t* field, size_t fieldSize, char* fileName, char16_t* fileNameW) {

@@ -96,24 +96,10 @@ int CompareFolded(const char* a, const char* b, size_t n) {
 }  // namespace
 
 bool NarrowToWide(const char* src, char16_t* dst, size_t dstUnits) {
-  const uint8_t* p = Bytes(src);
-  size_t j = 0;
-  while (*p != 0) {
-    uint32_t cp;
-    const size_t length = Utf8DecodeChar(p, SIZE_MAX, &cp);
-    if (length == 0 || !Utf8IsStrict(cp, length)) break;
-    const size_t units = cp >= 0x10000 ? 2 : 1;
-    if (j + units >= dstUnits) break;
-    if (units == 2) {
-      dst[j++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-      dst[j++] = char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      dst[j++] = char16_t(cp);
-    }
-    p += length;
-  }
-  if (dstUnits != 0) dst[j] = 0;
-  return *p == 0 && dstUnits != 0;
+  if (dstUnits == 0) return false;
+  bool complete;
+  Utf8ToUtf16(src, dst, dstUnits, true, &complete);
+  return complete;
 }
 
 bool WideToNarrow(const char16_t* src, char* dst, size_t dstBytes) {

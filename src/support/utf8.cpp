@@ -51,3 +51,27 @@ size_t Utf8EncodeChar(uint32_t cp, uint8_t* out) {
   out[0] = uint8_t(leadMark[length] | cp);
   return length;
 }
+
+size_t Utf8ToUtf16(const char* text, char16_t* dst, size_t maxUnits, bool strict, bool* complete) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  size_t j = 0;
+  while (*p != 0) {
+    uint32_t cp;
+    const size_t length = Utf8DecodeChar(p, SIZE_MAX, &cp);
+    if (length == 0 || cp > 0x10FFFF || (strict && !Utf8IsStrict(cp, length))) break;
+    // An overlong 4-byte form of a character below 0x10000 is that
+    // character: the pair formula would underflow for it.
+    const size_t units = cp >= 0x10000 ? 2 : 1;
+    if (j + units > maxUnits - 1) break;
+    if (units == 2) {
+      dst[j++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+      dst[j++] = char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      dst[j++] = char16_t(cp);
+    }
+    p += length;
+  }
+  dst[j] = 0;
+  if (complete != nullptr) *complete = *p == 0;
+  return j;
+}
