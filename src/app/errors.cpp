@@ -1,0 +1,134 @@
+#include "app/errors.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/hooks.h"
+#include "app/messages.h"
+#include "fs/file_handle.h"
+#include "support/memory.h"
+
+namespace {
+
+ErrorState errorState;
+
+// A missing name must not reach "%s".
+const char* NameOrEmpty(const char* name) {
+  return name ? name : "";
+}
+
+void FormatInto(char* buffer, size_t size, const char* format, va_list args) {
+  vsnprintf(buffer, size, format, args);
+}
+
+}  // namespace
+
+ErrorState& Errors() {
+  return errorState;
+}
+
+void Raise(ExitCode code) {
+  switch (code) {
+    case ExitCode::Warning:
+    case ExitCode::UserBreak:
+      if (errorState.code == ExitCode::Success) errorState.code = code;
+      break;
+    case ExitCode::FatalError:
+      if (errorState.code == ExitCode::Success || errorState.code == ExitCode::Warning)
+        errorState.code = code;
+      break;
+    default:
+      errorState.code = code;
+      break;
+  }
+}
+
+void ResetErrors() {
+  errorState.code = ExitCode::Success;
+  errorState.exitOnBreak = true;
+  errorState.noRetryPrompt = false;
+  SetOutOfMemoryHandler(MemoryErrorExit);
+}
+
+void FatalExit(ExitCode code) {
+  if (code == ExitCode::UserBreak && !errorState.exitOnBreak) return;
+  Raise(code);
+  FileHandle::CloseAllFiles();
+  Hooks().StopAfterFatalError();
+  EndProcess(static_cast<int32_t>(code));
+}
+
+void ReportError(const char* format, ...) {
+  if (Interaction().cancelState != CancelState::Running || !format || !format[0]) return;
+  uint32_t savedError = LastSystemError();
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  FormatInto(text, sizeof text, format, args);
+  va_end(args);
+  LogError("%s", text);
+  if (savedError != 0) SetLastSystemError(savedError);
+}
+
+void LogError(const char* format, ...) {
+  if (!format) {
+    Interaction().errorCount++;
+    return;
+  }
+  if (!format[0]) return;
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  FormatInto(line, sizeof line, format, args);
+  va_end(args);
+  Hooks().AppendLogLine(true, line);
+  Interaction().errorCount++;
+}
+
+void MemoryErrorExit() {
+  LogError(LoadText(MsgNoMemory));
+  FatalExit(ExitCode::MemoryError);
+  EndProcess(static_cast<int32_t>(ExitCode::MemoryError));
+}
+
+void CloseErrorExit(const char*) {
+  ReportError(LoadText(MsgCloseError));
+  FatalExit(ExitCode::FatalError);
+  EndProcess(static_cast<int32_t>(ExitCode::FatalError));
+}
+
+void ReadErrorExit(const char* name) {
+  ReportError(LoadText(MsgReadError), NameOrEmpty(name));
+  FatalExit(ExitCode::FatalError);
+  EndProcess(static_cast<int32_t>(ExitCode::FatalError));
+}
+
+void WriteErrorExit(const char* name) {
+  ReportError(LoadText(MsgWriteError), NameOrEmpty(name));
+  FatalExit(ExitCode::WriteError);
+  EndProcess(static_cast<int32_t>(ExitCode::WriteError));
+}
+
+void SeekErrorExit(const char*) {
+  ReportError(LoadText(MsgSeekError));
+  FatalExit(ExitCode::FatalError);
+  EndProcess(static_cast<int32_t>(ExitCode::FatalError));
+}
+
+void ReportOpenError(const char* name) {
+  ReportError(LoadText(MsgCannotOpen), NameOrEmpty(name));
+}
+
+void ReportCreateError(const char* name) {
+  ReportError(LoadText(MsgCannotCreate), NameOrEmpty(name));
+}
+
+bool AskRetryWrite(const char* name) {
+  if (errorState.noRetryPrompt) return false;
+  char text[1280];
+  snprintf(text, sizeof text, LoadText(MsgWriteError), NameOrEmpty(name));
+  uint32_t savedError = LastSystemError();
+  bool retry = Hooks().AskRetry(text, LoadText(MsgError));
+  SetLastSystemError(savedError);
+  return retry;
+}

@@ -1,0 +1,63 @@
+#include "app/overwrite.h"
+
+#include "app/errors.h"
+#include "app/hooks.h"
+#include "fs/file_handle.h"
+#include "fs/folders.h"
+#include "fs/paths.h"
+#include "support/strings.h"
+
+namespace {
+
+// The answer "R" left a new name in `answer`: a bare name replaces only the
+// name part of `name`, a name with a folder replaces it whole.
+void TakeNewName(char* name, const char* answer) {
+  if (NamePart(answer) != answer) {
+    StrCopyZ(name, answer, NameBufferSize);
+    return;
+  }
+  char* namePart = NamePart(name);
+  StrCopyZ(namePart, answer, NameBufferSize - static_cast<size_t>(namePart - name));
+}
+
+}  // namespace
+
+bool CreateOutputFile(FileHandle* output, char* name, char16_t* nameW, uint32_t fileTime,
+                      uint64_t unpSize, bool& userSkipped) {
+  userSkipped = false;
+  bool firstClash = true;
+  while (Exists(name, nameW)) {
+    if (firstClash) {
+      firstClash = false;
+      if (ResolveShortNameClash(name, nameW)) continue;
+    }
+    char question[HookPathSize];
+    StrCopyZ(question, name, sizeof question);
+    // Stays 0 when the front end could not ask: the existing file is then
+    // kept, as for "N", rather than asking forever.
+    char answer = 0;
+    Hooks().AskReplace(answer, question, static_cast<uint32_t>(unpSize), fileTime);
+    if (answer == 'Y') break;
+    if (answer == 'N' || answer == 0) {
+      userSkipped = true;
+      return false;
+    }
+    if (answer == 'C') {
+      FatalExit(ExitCode::UserBreak);
+      // Still here: a cancel before any run had started; keep the file.
+      userSkipped = true;
+      return false;
+    }
+    if (answer == 'R') {
+      TakeNewName(name, question);
+      if (nameW != nullptr) nameW[0] = 0;
+    }
+  }
+  if (output != nullptr && output->Create(name, nameW)) return true;
+  // A read-only file refuses to be replaced; a missing folder refuses the
+  // file. Both are dealt with only after the plain attempt failed.
+  ClearAttributes(name, nameW);
+  CreateFolderChain(name, nameW, true);
+  if (output != nullptr) return output->Create(name, nameW);
+  return DeleteFileByName(name, nameW);
+}

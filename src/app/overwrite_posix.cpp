@@ -1,0 +1,6 @@
+#include "app/overwrite.h"
+
+// No short aliases here.
+bool ResolveShortNameClash(const char*, const char16_t*) {
+  return false;
+}

@@ -1,0 +1,52 @@
+#include <cstdio>
+
+#include "app/overwrite.h"
+#include "fs/file_handle.h"
+#include "fs/folders.h"
+#include "fs/paths.h"
+#include "support/strings.h"
+
+namespace {
+
+// `name` with its name part replaced by `newPart`, into `out`
+// (NameBufferSize). False when it does not fit.
+bool ReplaceNamePart(const char* name, const char* newPart, char* out) {
+  size_t folderLength = static_cast<size_t>(NamePart(name) - name);
+  if (folderLength + StrLen(newPart) >= NameBufferSize) return false;
+  StrCopyZ(out, name, folderLength + 1);
+  StrCat(out, newPart);
+  return true;
+}
+
+// A free "rtmp<n>" beside `name`, n = 0, 123, 246, ... below 10000.
+bool FindTemporaryName(const char* name, char* out) {
+  for (int number = 0; number < 10000; number += 123) {
+    char part[32];
+    snprintf(part, sizeof part, "rtmp%d", number);
+    if (!ReplaceNamePart(name, part, out)) return false;
+    if (!Exists(out, nullptr)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ResolveShortNameClash(const char* name, const char16_t* nameW) {
+  FoundEntry found;
+  if (!FindSingle(name, nameW, found) || found.shortName[0] == 0) return false;
+  const char* longName = NamePart(found.narrowPath);
+  if (CompareNames(longName, found.shortName) == 0) return false;
+  if (CompareNames(NamePart(name), found.shortName) != 0) return false;
+
+  char temporary[NameBufferSize], longPath[NameBufferSize];
+  if (!FindTemporaryName(name, temporary) || !ReplaceNamePart(name, longName, longPath))
+    return false;
+  if (!RenameByName(longPath, nullptr, temporary, nullptr)) return false;
+  // While the alias is held by a placeholder, moving the file back makes
+  // the system give it a new alias.
+  FileHandle placeholder;
+  bool holdsAlias = !Exists(name, nullptr) && placeholder.Create(name, nullptr);
+  RenameByName(temporary, nullptr, longPath, nullptr);
+  if (holdsAlias) placeholder.CloseAndDelete();
+  return true;
+}

@@ -1,0 +1,228 @@
+#include "fs/file_handle.h"
+
+#include "app/errors.h"
+#include "fs/folders.h"
+
+namespace {
+
+FileHandle* openFiles[FileHandle::RegistrySlots];
+// Non-zero while CloseAllFiles runs: a handle that fails to close then keeps
+// its slot, so the caller sees that not everything was closed.
+int closingAll = 0;
+FileFaults* fileFaults = nullptr;
+
+// A read from a console or pipe may refuse a large buffer; one smaller
+// attempt follows.
+constexpr uint32_t DeviceReadLimit = 20000;
+
+}  // namespace
+
+FileFaults* SetFileFaults(FileFaults* faults) {
+  FileFaults* previous = fileFaults;
+  fileFaults = faults;
+  return previous;
+}
+
+FileHandle::~FileHandle() {
+  if (IsOpen()) {
+    if (created)
+      CloseAndDelete();
+    else
+      Close();
+  }
+  Unregister();
+}
+
+void FileHandle::StoreNames(const char* narrow, const char16_t* wide) {
+  StrCopyZ(narrowName, narrow ? narrow : "", sizeof narrowName);
+  WStrCopyZ(wideName, WStrOrEmpty(wide), NameBufferSize);
+}
+
+void FileHandle::Register() {
+  for (FileHandle*& slot : openFiles) {
+    if (slot == this) return;
+  }
+  for (FileHandle*& slot : openFiles) {
+    if (slot == nullptr) {
+      slot = this;
+      return;
+    }
+  }
+}
+
+void FileHandle::Unregister() {
+  for (FileHandle*& slot : openFiles) {
+    if (slot == this) {
+      slot = nullptr;
+      return;
+    }
+  }
+}
+
+bool FileHandle::Open(const char* narrow, const char16_t* wide, bool forUpdate,
+                      bool shareWriteNow) {
+  created = false;
+  OsHandle handle = OsOpenFile(NamePair(narrow, wide), forUpdate, shareWriteNow || shareWrite);
+  if (handle == InvalidOsHandle) return false;
+  osHandle = handle;
+  StoreNames(narrow, wide);
+  Register();
+  return true;
+}
+
+bool FileHandle::OpenOrReport(const char* narrow, const char16_t* wide) {
+  if (Open(narrow, wide, false, false)) return true;
+  ReportOpenError(narrow);
+  return false;
+}
+
+bool FileHandle::Create(const char* narrow, const char16_t* wide) {
+  osHandle = OsCreateFile(NamePair(narrow, wide));
+  StoreNames(narrow, wide);
+  created = true;
+  if (!IsOpen()) return false;
+  Register();
+  return true;
+}
+
+bool FileHandle::CreateOrReport(const char* narrow, const char16_t* wide) {
+  if (Create(narrow, wide)) return true;
+  Raise(ExitCode::CreateError);
+  ReportCreateError(narrow);
+  return false;
+}
+
+bool FileHandle::Close() {
+  if (!IsOpen()) {
+    timesClosed++;
+    return true;
+  }
+  bool closed = OsCloseFile(osHandle);
+  if (fileFaults && fileFaults->FailClose(*this)) closed = false;
+  if (closed || closingAll == 0) Unregister();
+  osHandle = InvalidOsHandle;
+  if (!closed && reportErrors) CloseErrorExit(narrowName);
+  timesClosed++;
+  return closed;
+}
+
+bool FileHandle::CloseAndDelete() {
+  if (IsOpen()) Close();
+  return OsDeleteFile(Names());
+}
+
+int32_t FileHandle::RawRead(void* buffer, uint32_t size) {
+  if (fileFaults && fileFaults->FailRead(*this)) return -1;
+  return OsReadFile(osHandle, buffer, size);
+}
+
+bool FileHandle::RawWrite(const void* data, uint32_t size, uint32_t& written) {
+  int64_t limit = fileFaults ? fileFaults->FailWriteAfter(*this, size) : -1;
+  if (limit < 0) return OsWriteFile(osHandle, data, size, written);
+  uint32_t part = limit < size ? static_cast<uint32_t>(limit) : size;
+  written = 0;
+  if (part > 0) OsWriteFile(osHandle, data, part, written);
+  return false;
+}
+
+int32_t FileHandle::Read(void* buffer, uint32_t size) {
+  int32_t count = RawRead(buffer, size);
+  if (count < 0 && IsCharDeviceOrPipe() && size > DeviceReadLimit)
+    count = RawRead(buffer, DeviceReadLimit);
+  if (count >= 0) return count;
+  if (reportErrors) {
+    // A read is never retried by asking: AskRetryRead always says no.
+    if (!AskRetryRead(narrowName)) ReadErrorExit(narrowName);
+  }
+  return -1;
+}
+
+uint8_t FileHandle::ReadByte() {
+  uint8_t byte = 0;
+  return Read(&byte, 1) == 1 ? byte : 0;
+}
+
+void FileHandle::Write(const void* data, uint32_t size) {
+  if (size == 0) return;
+  for (;;) {
+    uint32_t written = 0;
+    if (RawWrite(data, size, written)) return;
+    if (!reportErrors) return;
+    if (!AskRetryWrite(narrowName)) WriteErrorExit(narrowName);
+    // The retry writes the whole buffer again, so whatever the failed
+    // attempt put down must not stay in front of it.
+    if (written > 0 && written < size) SeekOrFail(Tell() - written, SeekOrigin::Begin);
+  }
+}
+
+bool FileHandle::Seek(int64_t offset, SeekOrigin origin) {
+  if (!IsOpen()) return true;
+  if (offset < 0 && origin != SeekOrigin::Begin) {
+    offset += origin == SeekOrigin::Current ? Tell() : GetLength();
+    origin = SeekOrigin::Begin;
+  }
+  return OsSeekFile(osHandle, offset, origin);
+}
+
+bool FileHandle::SeekOrFail(int64_t offset, SeekOrigin origin) {
+  bool done = Seek(offset, origin);
+  if (!done && reportErrors) SeekErrorExit(narrowName);
+  return done;
+}
+
+int64_t FileHandle::Tell() {
+  int64_t position = OsTellFile(osHandle);
+  if (position < 0 && reportErrors) SeekErrorExit(narrowName);
+  return position;
+}
+
+int64_t FileHandle::GetLength() {
+  int64_t saved = Tell();
+  SeekOrFail(0, SeekOrigin::End);
+  int64_t length = Tell();
+  SeekOrFail(saved, SeekOrigin::Begin);
+  return length;
+}
+
+void FileHandle::SetSizeAndRewind(int64_t size) {
+  if (Seek(size, SeekOrigin::Begin)) {
+    Truncate();
+    SeekOrFail(0, SeekOrigin::Begin);
+  }
+}
+
+bool FileHandle::Truncate() {
+  return OsTruncateFile(osHandle);
+}
+
+void FileHandle::SetTimes(const ArchiveTime* modification, const ArchiveTime* creation,
+                          const ArchiveTime* access) {
+  FileTime values[3];
+  OsSetFileTimes(osHandle, SystemTimeOrNull(creation, values[0]), SystemTimeOrNull(access, values[1]),
+                 SystemTimeOrNull(modification, values[2]));
+}
+
+bool FileHandle::SetAttributesByName(uint32_t attributes) {
+  return SetAttributes(narrowName, wideName, attributes);
+}
+
+bool FileHandle::IsCharDeviceOrPipe() const {
+  return IsOpen() && OsIsCharDeviceOrPipe(osHandle);
+}
+
+bool FileHandle::CloseAllFiles() {
+  closingAll++;
+  bool allClosed = true;
+  for (FileHandle*& slot : openFiles) {
+    FileHandle* file = slot;
+    if (file == nullptr) continue;
+    file->reportErrors = false;
+    bool closed = file->created ? file->CloseAndDelete() : file->Close();
+    if (closed)
+      slot = nullptr;
+    else
+      allClosed = false;
+  }
+  closingAll--;
+  return allClosed;
+}

@@ -1,0 +1,59 @@
+// Folders, attributes and existence tests by name. Every routine takes the
+// narrow name and an optional wide one, and reports by its result only: the
+// callers decide what to say.
+#pragma once
+
+#include <cstdint>
+
+#include "fs/archive_time.h"
+
+constexpr uint32_t InvalidAttributes = 0xFFFFFFFF;
+constexpr uint32_t ReadOnlyAttribute = 0x01;
+constexpr uint32_t DirectoryAttribute = 0x10;
+constexpr uint32_t NormalAttribute = 0x80;
+
+enum class CreateFolderResult : int32_t {
+  Created = 0,
+  Failed = 1,
+  // A folder on the way is missing.
+  PathMissing = 2,
+};
+
+// Creates one folder and gives it `attributes`.
+CreateFolderResult CreateFolder(const char* narrow, const char16_t* wide, uint32_t attributes);
+
+// Creates every folder along the path, breaking it at backslashes only. With
+// `forFile` the last component is a file name and is not created. True only
+// when every creation attempted succeeded, so a folder that already exists,
+// or a drive prefix, makes it false: callers that need the reason read the
+// system's last error right after the call.
+bool CreateFolderChain(const char* narrow, const char16_t* wide, bool forFile);
+
+// InvalidAttributes when the name cannot be queried.
+uint32_t GetAttributes(const char* narrow, const char16_t* wide);
+bool SetAttributes(const char* narrow, const char16_t* wide, uint32_t attributes);
+inline bool ClearAttributes(const char* narrow, const char16_t* wide) {
+  return SetAttributes(narrow, wide, 0);
+}
+inline bool Exists(const char* narrow, const char16_t* wide) {
+  return GetAttributes(narrow, wide) != InvalidAttributes;
+}
+inline bool IsDirectoryAttr(uint32_t attributes) {
+  return attributes != InvalidAttributes && (attributes & DirectoryAttribute) != 0;
+}
+bool DeleteFileByName(const char* narrow, const char16_t* wide);
+// Moves a file or folder to a new name in the same file system.
+bool RenameByName(const char* fromNarrow, const char16_t* fromWide, const char* toNarrow,
+                  const char16_t* toWide);
+
+// Sets the times of an existing folder by its narrow name; absent times
+// (null or year 0) stay. A read-only folder is made writable for the change
+// and read-only again afterwards, whether or not the change worked. Only on
+// NT-family systems, as the older ones cannot open a folder for it.
+void SetFolderTimes(const char* narrow, const ArchiveTime* mtime, const ArchiveTime* ctime,
+                    const ArchiveTime* atime);
+
+// The platform's share of SetFolderTimes: opens the folder and sets the
+// present times. False when the folder could not be opened.
+bool OsSetFolderTimes(const char* narrow, const FileTime* creation, const FileTime* access,
+                      const FileTime* modification);

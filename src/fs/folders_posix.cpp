@@ -1,0 +1,85 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "fs/folders.h"
+#include "fs/os_file.h"
+#include "fs/posix_path.h"
+
+uint32_t AttributesOf(const struct stat& info) {
+  uint32_t attributes = 0;
+  if (S_ISDIR(info.st_mode)) attributes |= DirectoryAttribute;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= ReadOnlyAttribute;
+  // What Windows reports for a file without any other attribute.
+  return attributes != 0 ? attributes : NormalAttribute;
+}
+
+CreateFolderResult CreateFolder(const char* narrow, const char16_t* wide, uint32_t attributes) {
+  char path[PosixPathSize];
+  if (!ToPosixPath(NamePair(narrow, wide), path)) return CreateFolderResult::PathMissing;
+  if (mkdir(path, 0777) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? CreateFolderResult::PathMissing
+                                               : CreateFolderResult::Failed;
+  SetAttributes(narrow, wide, attributes);
+  return CreateFolderResult::Created;
+}
+
+uint32_t GetAttributes(const char* narrow, const char16_t* wide) {
+  char path[PosixPathSize];
+  struct stat info;
+  if (!ToPosixPath(NamePair(narrow, wide), path) || stat(path, &info) != 0) return InvalidAttributes;
+  return AttributesOf(info);
+}
+
+// Read-only maps to the write bits of a file; the directory bit is the real
+// one and the other attributes have no counterpart. A folder's read-only
+// attribute is left alone: on Windows it never stops files being made in
+// the folder, while taking a folder's write bits here would.
+bool SetAttributes(const char* narrow, const char16_t* wide, uint32_t attributes) {
+  char path[PosixPathSize];
+  struct stat info;
+  if (!ToPosixPath(NamePair(narrow, wide), path) || stat(path, &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) return true;
+  mode_t mode = info.st_mode & 07777;
+  if (attributes & ReadOnlyAttribute) {
+    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode |= static_cast<mode_t>((S_IWUSR | S_IWGRP | S_IWOTH) & ~mask) | S_IWUSR;
+  }
+  return mode == (info.st_mode & 07777) || chmod(path, mode) == 0;
+}
+
+bool DeleteFileByName(const char* narrow, const char16_t* wide) {
+  return OsDeleteFile(NamePair(narrow, wide));
+}
+
+bool RenameByName(const char* fromNarrow, const char16_t* fromWide, const char* toNarrow,
+                  const char16_t* toWide) {
+  char from[PosixPathSize], to[PosixPathSize];
+  if (!ToPosixPath(NamePair(fromNarrow, fromWide), from) ||
+      !ToPosixPath(NamePair(toNarrow, toWide), to))
+    return false;
+  // MoveFile never replaces an existing target.
+  struct stat info;
+  if (lstat(to, &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(from, to) == 0;
+}
+
+bool OsSetFolderTimes(const char* narrow, const FileTime*, const FileTime* access,
+                      const FileTime* modification) {
+  char path[PosixPathSize];
+  if (!ToPosixPath(NamePair(narrow), path)) return false;
+  int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool done = OsSetFileTimes(fd, nullptr, access, modification);
+  close(fd);
+  return done;
+}

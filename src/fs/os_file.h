@@ -1,0 +1,39 @@
+// The raw system calls behind FileHandle and the folder services, one thin
+// implementation per platform. Each call takes the name as a NamePair and
+// picks the wide or narrow form by NamePair::UseWide. Nothing here reports
+// anything: results only.
+#pragma once
+
+#include <cstdint>
+
+#include "fs/archive_time.h"
+#include "support/name_pair.h"
+
+// An open file: a HANDLE on Windows, a descriptor elsewhere; -1 is none
+// (INVALID_HANDLE_VALUE has that value too).
+using OsHandle = intptr_t;
+constexpr OsHandle InvalidOsHandle = -1;
+
+enum class SeekOrigin : uint32_t { Begin = 0, Current = 1, End = 2 };
+
+// Read access, plus write access when `forUpdate`; others may read, and
+// write too with `shareWrite`; the file must exist. A folder is refused.
+OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool shareWrite);
+// Read-write, replacing an existing file, others may read.
+OsHandle OsCreateFile(const NamePair& name);
+bool OsCloseFile(OsHandle handle);
+// Bytes read (0 at the end), or -1.
+int32_t OsReadFile(OsHandle handle, void* buffer, uint32_t size);
+// False when not every byte was written; `written` tells how many were.
+bool OsWriteFile(OsHandle handle, const void* data, uint32_t size, uint32_t& written);
+bool OsSeekFile(OsHandle handle, int64_t offset, SeekOrigin origin);
+// The current position, or -1.
+int64_t OsTellFile(OsHandle handle);
+// Ends the file at the current position, cutting or extending it.
+bool OsTruncateFile(OsHandle handle);
+// Null times stay as they are. Systems that keep no creation time ignore it.
+bool OsSetFileTimes(OsHandle handle, const FileTime* creation, const FileTime* access,
+                    const FileTime* modification);
+// A character device (a console, "nul", a terminal) or a pipe.
+bool OsIsCharDeviceOrPipe(OsHandle handle);
+bool OsDeleteFile(const NamePair& name);

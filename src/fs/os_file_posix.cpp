@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "fs/os_file.h"
+#include "fs/posix_path.h"
+#include "support/charset.h"
+
+// 1601-01-01 to 1970-01-01 in 100 ns units.
+constexpr int64_t UnixEpoch = 116444736000000000LL;
+
+timespec ToTimespec(const FileTime* value) {
+  timespec result;
+  if (value == nullptr) {
+    result.tv_sec = 0;
+    result.tv_nsec = UTIME_OMIT;
+    return result;
+  }
+  int64_t units = static_cast<int64_t>(*value) - UnixEpoch;
+  int64_t seconds = units / 10000000;
+  int64_t rest = units % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    seconds--;
+  }
+  result.tv_sec = static_cast<time_t>(seconds);
+  result.tv_nsec = static_cast<long>(rest * 100);
+  return result;
+}
+
+FileTime FromTimespec(const timespec& value) {
+  return static_cast<FileTime>(static_cast<int64_t>(value.tv_sec) * 10000000 + value.tv_nsec / 100 +
+                               UnixEpoch);
+}
+
+bool ToPosixPath(const NamePair& name, char (&out)[PosixPathSize]) {
+  out[0] = 0;
+  if (name.UseWide()) {
+    if (!WideToNarrow(name.wide, out, PosixPathSize)) return false;
+  } else {
+    if (name.narrow == nullptr) return false;
+    StrCopyZ(out, name.narrow, PosixPathSize);
+  }
+  for (char* p = out; *p; p++) {
+    if (*p == '\\') *p = '/';
+  }
+  return out[0] != 0;
+}
+
+namespace {
+
+int ToFd(OsHandle handle) {
+  return static_cast<int>(handle);
+}
+
+// Windows refuses to open a folder as a file; so do we, or a folder's
+// name would "open" and then fail on the first read.
+OsHandle RefuseFolder(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return InvalidOsHandle;
+  }
+  return fd;
+}
+
+}  // namespace
+
+// Share modes have no POSIX counterpart; within one process the observable
+// behaviour is the same.
+OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool) {
+  char path[PosixPathSize];
+  if (!ToPosixPath(name, path)) return InvalidOsHandle;
+  int fd = open(path, (forUpdate ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  return fd < 0 ? InvalidOsHandle : RefuseFolder(fd);
+}
+
+OsHandle OsCreateFile(const NamePair& name) {
+  char path[PosixPathSize];
+  if (!ToPosixPath(name, path)) return InvalidOsHandle;
+  int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return fd < 0 ? InvalidOsHandle : fd;
+}
+
+bool OsCloseFile(OsHandle handle) {
+  return handle != InvalidOsHandle && close(ToFd(handle)) == 0;
+}
+
+int32_t OsReadFile(OsHandle handle, void* buffer, uint32_t size) {
+  for (;;) {
+    ssize_t count = read(ToFd(handle), buffer, size);
+    if (count >= 0) return static_cast<int32_t>(count);
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool OsWriteFile(OsHandle handle, const void* data, uint32_t size, uint32_t& written) {
+  written = 0;
+  const char* bytes = static_cast<const char*>(data);
+  while (written < size) {
+    ssize_t count = write(ToFd(handle), bytes + written, size - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    written += static_cast<uint32_t>(count);
+  }
+  return true;
+}
+
+bool OsSeekFile(OsHandle handle, int64_t offset, SeekOrigin origin) {
+  int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  return lseek(ToFd(handle), static_cast<off_t>(offset), whence) >= 0;
+}
+
+int64_t OsTellFile(OsHandle handle) {
+  off_t position = lseek(ToFd(handle), 0, SEEK_CUR);
+  return position < 0 ? -1 : static_cast<int64_t>(position);
+}
+
+bool OsTruncateFile(OsHandle handle) {
+  off_t position = lseek(ToFd(handle), 0, SEEK_CUR);
+  return position >= 0 && ftruncate(ToFd(handle), position) == 0;
+}
+
+bool OsSetFileTimes(OsHandle handle, const FileTime*, const FileTime* access,
+                    const FileTime* modification) {
+  if (access == nullptr && modification == nullptr) return true;
+  timespec times[2] = {ToTimespec(access), ToTimespec(modification)};
+  return futimens(ToFd(handle), times) == 0;
+}
+
+bool OsIsCharDeviceOrPipe(OsHandle handle) {
+  struct stat info;
+  if (fstat(ToFd(handle), &info) != 0) return false;
+  return S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+bool OsDeleteFile(const NamePair& name) {
+  char path[PosixPathSize];
+  if (!ToPosixPath(name, path)) return false;
+  struct stat info;
+  // DeleteFile removes files only.
+  if (lstat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  return unlink(path) == 0;
+}

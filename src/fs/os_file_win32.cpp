@@ -1,0 +1,96 @@
+#include <windows.h>
+
+#include "fs/os_file.h"
+#include "fs/win32_names.h"
+
+namespace {
+
+HANDLE ToHandle(OsHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+OsHandle FromHandle(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? InvalidOsHandle : reinterpret_cast<OsHandle>(handle);
+}
+
+HANDLE CreateByName(const NamePair& name, DWORD access, DWORD share, DWORD disposition,
+                    DWORD flags) {
+  if (name.UseWide())
+    return CreateFileW(AsWide(name.wide), access, share, nullptr, disposition, flags, nullptr);
+  return CreateFileA(name.narrow, access, share, nullptr, disposition, flags, nullptr);
+}
+
+}  // namespace
+
+OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool shareWrite) {
+  DWORD access = GENERIC_READ | (forUpdate ? GENERIC_WRITE : 0);
+  DWORD share = FILE_SHARE_READ | (shareWrite ? FILE_SHARE_WRITE : 0);
+  return FromHandle(CreateByName(name, access, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
+}
+
+OsHandle OsCreateFile(const NamePair& name) {
+  return FromHandle(
+      CreateByName(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0));
+}
+
+bool OsCloseFile(OsHandle handle) {
+  return CloseHandle(ToHandle(handle)) != 0;
+}
+
+int32_t OsReadFile(OsHandle handle, void* buffer, uint32_t size) {
+  DWORD count = 0;
+  if (!ReadFile(ToHandle(handle), buffer, size, &count, nullptr)) return -1;
+  return static_cast<int32_t>(count);
+}
+
+bool OsWriteFile(OsHandle handle, const void* data, uint32_t size, uint32_t& written) {
+  DWORD count = 0;
+  BOOL ok = WriteFile(ToHandle(handle), data, size, &count, nullptr);
+  written = count;
+  return ok && count == size;
+}
+
+bool OsSeekFile(OsHandle handle, int64_t offset, SeekOrigin origin) {
+  LONG high = static_cast<LONG>(offset >> 32);
+  SetLastError(NO_ERROR);
+  DWORD low = SetFilePointer(ToHandle(handle), static_cast<LONG>(offset & 0xFFFFFFFF), &high,
+                             static_cast<DWORD>(origin));
+  // 0xFFFFFFFF is also a valid low half; only the error code tells.
+  return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+}
+
+int64_t OsTellFile(OsHandle handle) {
+  LONG high = 0;
+  SetLastError(NO_ERROR);
+  DWORD low = SetFilePointer(ToHandle(handle), 0, &high, FILE_CURRENT);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return -1;
+  return static_cast<int64_t>((static_cast<uint64_t>(static_cast<DWORD>(high)) << 32) | low);
+}
+
+bool OsTruncateFile(OsHandle handle) {
+  return SetEndOfFile(ToHandle(handle)) != 0;
+}
+
+bool OsSetFileTimes(OsHandle handle, const FileTime* creation, const FileTime* access,
+                    const FileTime* modification) {
+  FILETIME values[3];
+  const FileTime* times[3] = {creation, access, modification};
+  FILETIME* pointers[3] = {};
+  for (int i = 0; i < 3; i++) {
+    if (times[i]) {
+      values[i] = ToFiletime(*times[i]);
+      pointers[i] = &values[i];
+    }
+  }
+  return SetFileTime(ToHandle(handle), pointers[0], pointers[1], pointers[2]) != 0;
+}
+
+bool OsIsCharDeviceOrPipe(OsHandle handle) {
+  DWORD type = GetFileType(ToHandle(handle));
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+bool OsDeleteFile(const NamePair& name) {
+  if (name.UseWide()) return DeleteFileW(AsWide(name.wide)) != 0;
+  return DeleteFileA(name.narrow) != 0;
+}
