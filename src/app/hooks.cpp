@@ -38,10 +38,6 @@ InteractionFields& Interaction() {
   return interactionFields;
 }
 
-const char* InteractionHooks::LoadText(uint32_t id) {
-  return KeepLoadedText(MessageText(id));
-}
-
 InteractionHooks* SetHooks(InteractionHooks* hooks) {
   InteractionHooks* previous = currentHooks;
   currentHooks = hooks ? hooks : &silentHooks;

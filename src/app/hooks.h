@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "app/messages.h"
+
 enum class CancelState : int32_t {
   Running = 0,    // work may go on
   Cancelled = 1,  // the user, or a prompt answered with Cancel, asked to stop
@@ -29,6 +31,9 @@ InteractionFields& Interaction();
 // Size of the path buffers handed to AskNextVolume and AskReplace.
 constexpr uint32_t HookPathSize = 1024;
 
+// Every virtual function is defined in this header, so that front ends
+// built with run-time type information (the tests) can derive from it while
+// the product is built without.
 class InteractionHooks {
 public:
   virtual ~InteractionHooks() = default;
@@ -37,7 +42,7 @@ public:
   // the front end has a catalog; "" when there is none. The result lives in
   // one of eight rotating buffers and stays valid for eight more calls.
   // The default serves the built-in table untranslated.
-  virtual const char* LoadText(uint32_t id);
+  virtual const char* LoadText(uint32_t id) { return KeepLoadedText(MessageText(id)); }
 
   // Appends one line to the message log; error lines are emphasised.
   virtual void AppendLogLine(bool isError, const char* text) = 0;

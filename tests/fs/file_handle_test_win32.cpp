@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include "fs/file_handle.h"
+
+namespace {
+
+TEST(FileHandleWin32Test, TheNulDeviceIsADevice) {
+  FileHandle device;
+  ASSERT_TRUE(device.Create("nul", nullptr));
+  EXPECT_TRUE(device.IsCharDeviceOrPipe());
+}
+
+}  // namespace

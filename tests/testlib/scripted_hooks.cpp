@@ -1,0 +1,124 @@
+#include "testlib/scripted_hooks.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/messages.h"
+
+ScriptedHooks::ScriptedHooks() {
+  previous_ = SetHooks(this);
+  Interaction() = InteractionFields();
+}
+
+ScriptedHooks::~ScriptedHooks() {
+  SetHooks(previous_);
+}
+
+std::vector<std::string> ScriptedHooks::Errors() const {
+  std::vector<std::string> errors;
+  for (const std::string& line : log) {
+    if (line.rfind("error: ", 0) == 0) errors.push_back(line.substr(7));
+  }
+  return errors;
+}
+
+bool ScriptedHooks::Logged(const std::string& text) const {
+  for (const std::string& line : log) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+const char* ScriptedHooks::LoadText(uint32_t id) {
+  for (const auto& [overridden, text] : textOverrides) {
+    if (overridden == id) return KeepLoadedText(text.c_str());
+  }
+  return InteractionHooks::LoadText(id);
+}
+
+void ScriptedHooks::Record(const std::string& line) {
+  log.push_back(line);
+  if (echo) fprintf(stderr, "%s\n", line.c_str());
+}
+
+void ScriptedHooks::AppendLogLine(bool isError, const char* text) {
+  Record((isError ? "error: " : "log: ") + std::string(text));
+}
+
+void ScriptedHooks::Pump() {
+  pumps++;
+  if (onPump) onPump();
+}
+
+bool ScriptedHooks::ReportFileStart(const char* name, bool skipping) {
+  char line[1024];
+  snprintf(line, sizeof line, LoadText(skipping ? MsgSkipping : MsgExtracting), name);
+  Record("file: " + std::string(line));
+  Pump();
+  return Interaction().cancelState == CancelState::Running;
+}
+
+void ScriptedHooks::UpdateProgress(uint64_t, uint64_t, uint64_t, uint64_t entryDone) {
+  progressCalls++;
+  lastEntryDone = entryDone;
+  Pump();
+}
+
+void ScriptedHooks::PumpOneMessage() {
+  Pump();
+}
+
+bool ScriptedHooks::AskPassword(int32_t mode, const char* fileName, char* out, uint32_t size) {
+  if (size == 0) return false;
+  out[0] = 0;
+  if (givenPassword_.empty()) {
+    Record("password " + std::to_string(mode) + ": " + fileName);
+    std::string answer;
+    if (!passwords.empty()) {
+      answer = passwords.front();
+      passwords.pop_front();
+    }
+    if (answer.empty()) {
+      Interaction().cancelState = CancelState::Cancelled;
+      return false;
+    }
+    givenPassword_ = answer;
+  }
+  snprintf(out, size, "%s", givenPassword_.c_str());
+  return true;
+}
+
+int32_t ScriptedHooks::AskNextVolume(char* path) {
+  Record("volume: " + std::string(path));
+  if (nextVolumes.empty() || nextVolumes.front().empty()) {
+    if (!nextVolumes.empty()) nextVolumes.pop_front();
+    return 0;
+  }
+  snprintf(path, HookPathSize, "%s", nextVolumes.front().c_str());
+  nextVolumes.pop_front();
+  return 1;
+}
+
+void ScriptedHooks::AskReplace(char& answer, char* path, uint32_t newSize, uint32_t newTime) {
+  Record("replace: " + std::string(path));
+  replaceQuestions.push_back({path, newSize, newTime});
+  if (replaceAnswers.empty()) return;
+  ReplaceAnswer next = replaceAnswers.front();
+  replaceAnswers.pop_front();
+  answer = next.answer;
+  if (next.answer == 'R') snprintf(path, HookPathSize, "%s", next.newName.c_str());
+  if (next.answer == 'C') Interaction().cancelState = CancelState::Cancelled;
+}
+
+bool ScriptedHooks::AskRetry(const char* text, const char* title) {
+  Record("retry: " + std::string(title) + ": " + text);
+  if (retryAnswers.empty()) return false;
+  bool retry = retryAnswers.front();
+  retryAnswers.pop_front();
+  return retry;
+}
+
+void ScriptedHooks::StopAfterFatalError() {
+  stops++;
+  Record("stop");
+}
