@@ -5,7 +5,9 @@
 set(MOQ_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
 
 if(MOQ_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # The product is built without RTTI, so its classes have no type info for
+  # the vptr check that the tests (built with RTTI) would run on them.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
