@@ -1,0 +1,70 @@
+// Arbitrary bytes as the packed streams of two entries decoded one after
+// the other by one decoder. The first six bytes choose the variant:
+//   byte 0: bit 0 second entry solid, bit 1 version 36 instead of 29
+//   bytes 1-3: unpacked size of each entry (24 bits, big-endian)
+//   bytes 4-5: length of the first entry's stream; the rest is the second's
+// The decoder must neither crash nor hang, and never hand out more bytes
+// than the entry's size.
+#include <cstdint>
+#include <cstdlib>
+
+#include "unpack/lz_decoder.h"
+
+namespace {
+
+class FuzzIo final : public PackedIo {
+public:
+  const uint8_t* data = nullptr;
+  size_t left = 0;
+  uint64_t written = 0;
+  uint32_t checksum = 0;
+
+  int32_t ReadPacked(uint8_t* buffer, int32_t count) override {
+    size_t n = static_cast<size_t>(count);
+    if (n > left) n = left;
+    for (size_t i = 0; i < n; ++i) buffer[i] = data[i];
+    data += n;
+    left -= n;
+    return static_cast<int32_t>(n);
+  }
+
+  void WriteUnpacked(const uint8_t* bytes, uint32_t count) override {
+    // Touch every byte so that reads of uninitialised or freed memory show.
+    for (uint32_t i = 0; i < count; ++i) checksum = checksum * 31 + bytes[i];
+    written += count;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 6) return 0;
+  const bool solid = (data[0] & 1) != 0;
+  const uint32_t version = (data[0] & 2) != 0 ? 36 : 29;
+  const int64_t target = (int64_t{data[1]} << 16) | (int64_t{data[2]} << 8) | data[3];
+  size_t first = (size_t{data[4]} << 8) | data[5];
+  data += 6;
+  size -= 6;
+  if (first > size) first = size;
+
+  // One decoder for the whole run: a fresh 4 MB window per input would cost
+  // more than decoding it. The first entry is non-solid, so only the window's
+  // contents carry over from input to input, as they do from entry to entry.
+  static FuzzIo io;
+  static LzDecoder* decoder = new LzDecoder(io);
+  if (!decoder->AllocateWindow()) return 0;
+  const struct {
+    const uint8_t* bytes;
+    size_t length;
+    bool solid;
+  } entries[2] = {{data, first, false}, {data + first, size - first, solid}};
+  for (const auto& entry : entries) {
+    io.data = entry.bytes;
+    io.left = entry.length;
+    io.written = 0;
+    decoder->targetSize = target;
+    decoder->DecodeEntry(version, entry.solid);
+    if (io.written > static_cast<uint64_t>(target)) abort();
+  }
+  return 0;
+}
