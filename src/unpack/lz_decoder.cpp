@@ -115,6 +115,7 @@ void LzDecoder::InitState(bool solid) {
     flushPos = 0;
     ppmEscape = 2;
     blockMode = BlockMode::Lz;
+    filters.ResetFilters();
   }
   input.Rewind();
   producedSize = 0;
@@ -431,6 +432,10 @@ void LzDecoder::CopyMatch(uint32_t length, uint32_t distance) {
 void LzDecoder::FlushWindow() {
   // A step can leave the write position exactly at the window's end.
   writePos &= WindowMask;
+  if (filters.HasPending()) {
+    flushPos = filters.Flush(window, flushPos, writePos, *this);
+    return;
+  }
   WriteWindowRange(flushPos, writePos);
   flushPos = writePos;
 }
@@ -457,6 +462,55 @@ void LzDecoder::EmitUnpacked(const uint8_t* data, uint32_t size) {
   producedSize += size;
 }
 
-bool LzDecoder::ReadFilterFromLz() { return false; }
+// Body length from the header's low three bits: 1..6, or one more byte
+// (7..262), or two (0..65535).
+bool LzDecoder::ReadFilterFromLz() {
+  const uint32_t header = input.ReadBits(8);
+  uint32_t length = (header & 7) + 1;
+  if (length == 7) {
+    length = input.ReadBits(8) + 7;
+  } else if (length == 8) {
+    length = input.ReadBits(16);
+  }
+  filterRecord.resize(length);
+  for (uint32_t i = 0; i < length; ++i) {
+    // The last byte may come from the stale buffer when the input ends.
+    if (input.bytePos >= dataEnd - 1 && !RefillInput() && i + 1 < length) {
+      return false;
+    }
+    filterRecord[i] = static_cast<uint8_t>(input.ReadBits(8));
+  }
+  return filters.AddFilter(header, filterRecord.data(), length, writePos, flushPos);
+}
 
-bool LzDecoder::ReadFilterFromPpm() { return false; }
+bool LzDecoder::ReadFilterFromPpm() {
+  const int32_t header = DecodePpmSymbol();
+  if (header == -1) {
+    return false;
+  }
+  int32_t length = (header & 7) + 1;
+  if (length == 7) {
+    const int32_t extra = DecodePpmSymbol();
+    if (extra == -1) {
+      return false;
+    }
+    length = extra + 7;
+  } else if (length == 8) {
+    const int32_t high = DecodePpmSymbol();
+    const int32_t low = high == -1 ? -1 : DecodePpmSymbol();
+    if (low == -1) {
+      return false;
+    }
+    length = high * 256 + low;
+  }
+  filterRecord.resize(static_cast<size_t>(length));
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t byte = DecodePpmSymbol();
+    if (byte == -1) {
+      return false;
+    }
+    filterRecord[static_cast<size_t>(i)] = static_cast<uint8_t>(byte);
+  }
+  return filters.AddFilter(static_cast<uint32_t>(header), filterRecord.data(), static_cast<uint32_t>(length),
+                           writePos, flushPos);
+}

@@ -13,12 +13,15 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "unpack/bit_reader.h"
+#include "unpack/filter_scheduler.h"
 #include "unpack/huffman_table.h"
 #include "unpack/packed_io.h"
 #include "unpack/ppm_model.h"
 
-class LzDecoder {
+class LzDecoder : private WindowOutput {
 public:
   static constexpr uint32_t WindowSize = 0x400000;
   static constexpr uint32_t WindowMask = WindowSize - 1;
@@ -49,7 +52,7 @@ public:
   int64_t targetSize = 0;
 
   // Bytes produced for the current entry, counted before clipping.
-  int64_t ProducedSize() const { return producedSize; }
+  int64_t ProducedSize() const override { return producedSize; }
 
 private:
   enum class BlockMode { Lz, Ppm };
@@ -66,8 +69,8 @@ private:
   void PushDistance(uint32_t distance);
   void CopyMatch(uint32_t length, uint32_t distance);
   void FlushWindow();
-  void WriteWindowRange(uint32_t start, uint32_t end);
-  void EmitUnpacked(const uint8_t* data, uint32_t size);
+  void WriteWindowRange(uint32_t start, uint32_t end) override;
+  void EmitUnpacked(const uint8_t* data, uint32_t size) override;
   bool ReadFilterFromLz();
   bool ReadFilterFromPpm();
   bool SetUpPpm() { return ppm.SetUp(input, ppmEscape); }
@@ -103,4 +106,10 @@ private:
   BlockMode blockMode = BlockMode::Lz;
   int32_t ppmEscape = 2;
   PpmModel ppm;
+
+  FilterScheduler filters;
+  // One filter record's body as read from the stream (up to 65535 bytes).
+  std::vector<uint8_t> filterRecord;
 };
+
+static_assert(LzDecoder::WindowSize == FilterScheduler::WindowSize);

@@ -184,3 +184,18 @@ void LzStreamWriter::NextSolidEntry() {
   bits = BitWriter();
   entryStart = expected.size();
 }
+
+void LzStreamWriter::FilterRecord(uint32_t flags, const std::vector<uint8_t>& body) {
+  main.Put(bits, 257);
+  const uint32_t length = static_cast<uint32_t>(body.size());
+  if (length >= 1 && length <= 6) {
+    bits.Put(flags | (length - 1), 8);
+  } else if (length >= 7 && length <= 262) {
+    bits.Put(flags | 6, 8);
+    bits.Put(length - 7, 8);
+  } else {
+    bits.Put(flags | 7, 8);
+    bits.Put(length, 16);
+  }
+  for (uint8_t b : body) bits.Put(b, 8);
+}

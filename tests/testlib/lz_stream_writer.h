@@ -61,6 +61,10 @@ public:
   // Code 256 announcing a new block header, then the header.
   void NewTables(const std::vector<uint8_t>& lengths, bool delta = false);
 
+  // Code 257 and a filter record: `flags` (the header's bits 3..7) and its
+  // body; the writer codes the body length into the header.
+  void FilterRecord(uint32_t flags, const std::vector<uint8_t>& body);
+
   // The stream so far (byte aligned, zero padded).
   std::vector<uint8_t> Bytes() const { return bits.Bytes(); }
   // Starts the next entry of a solid run: a new stream, the same tables and

@@ -1,0 +1,97 @@
+// Filter scheduling: the records that announce filters in the packed stream,
+// the definitions they create, and the queue of pending filters that the
+// window flush runs on complete blocks.
+//
+// A record names a definition (a bytecode program, new or defined earlier in
+// the same run of entries), the block of the window it applies to, and
+// optional register values and user data. Definitions, their kept global
+// data and their last block lengths live until a non-solid start or a record
+// with filter number 0. A pending filter lives from its record until the
+// flush that runs it; consecutive filters on one block are chained, each
+// running on the previous one's result.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "unpack/bit_reader.h"
+#include "unpack/filter_machine.h"
+
+// What the scheduler needs of the decoder when it flushes the window.
+class WindowOutput {
+public:
+  // Hands out window bytes from `start` up to `end` (wrapping when start is
+  // above end).
+  virtual void WriteWindowRange(uint32_t start, uint32_t end) = 0;
+  // Hands out other bytes (a filter's result) and counts them as produced.
+  virtual void EmitUnpacked(const uint8_t* data, uint32_t size) = 0;
+  virtual int64_t ProducedSize() const = 0;
+
+protected:
+  ~WindowOutput() = default;
+};
+
+struct FilterDefinition {
+  FilterProgram program;
+  uint32_t useCount = 0;
+};
+
+struct PendingFilter {
+  uint32_t blockStart = 0;
+  uint32_t blockLength = 0;
+  uint32_t useCount = 0;
+  // The block starts beyond the unflushed data, after the window wraps: the
+  // next flush passes it over once.
+  bool inNextWindow = false;
+  uint32_t definitionIndex = 0;
+  FilterProgram program;
+};
+
+class FilterScheduler {
+public:
+  static constexpr uint32_t WindowSize = 0x400000;
+  static constexpr uint32_t WindowMask = WindowSize - 1;
+  // Definitions 0..1024.
+  static constexpr uint32_t MaxDefinitions = 1025;
+  // Pending filters at one time. A stream that queues more only ever needs
+  // them to exhaust memory, so such a record is refused.
+  static constexpr uint32_t MaxPendingFilters = 8192;
+
+  FilterScheduler();
+  FilterScheduler(const FilterScheduler&) = delete;
+  FilterScheduler& operator=(const FilterScheduler&) = delete;
+
+  // Drops all definitions and pending filters.
+  void ResetFilters();
+
+  // Reads one record (header byte, body of `length` bytes) and queues its
+  // filter for the block at the given offset from `writePos`. Returns false
+  // when the record is rejected; nothing is queued then.
+  bool AddFilter(uint32_t header, const uint8_t* body, uint32_t length, uint32_t writePos, uint32_t flushPos);
+
+  bool HasPending() const;
+
+  // Writes the window from `flushPos` up to `writePos`, running the pending
+  // filters whose blocks are complete in that range and writing their
+  // results in place of the blocks. Returns the new flush position: data
+  // from the start of an incomplete filter block on is held back.
+  uint32_t Flush(const uint8_t* window, uint32_t flushPos, uint32_t writePos, WindowOutput& output);
+
+private:
+  bool QueueFilter(std::unique_ptr<PendingFilter> filter, uint32_t& slot);
+  bool ReadDefinitionBytecode(FilterDefinition& definition);
+  void SetFixedGlobals(PendingFilter& filter);
+  bool ReadUserGlobals(PendingFilter& filter);
+  // Runs one filter on the block already placed in machine memory, with its
+  // definition's kept global data.
+  void RunPendingFilter(PendingFilter& filter, int64_t producedSize);
+
+  FilterMachine machine;
+  BitReader body;
+  std::vector<std::unique_ptr<FilterDefinition>> filterDefinitions;
+  // Slots may be empty; filled ones keep record order.
+  std::vector<std::unique_ptr<PendingFilter>> pendingFilters;
+  std::vector<uint32_t> lastBlockLengths;
+  uint32_t lastFilterIndex = 0;
+};
