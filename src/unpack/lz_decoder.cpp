@@ -71,6 +71,19 @@ constexpr uint32_t MatchCode = 271;
 
 }  // namespace
 
+// Kept out of the decoder's own type so that the decoder has no virtual
+// functions.
+class LzDecoder::FlushOutput final : public WindowOutput {
+public:
+  explicit FlushOutput(LzDecoder& decoder) : decoder(decoder) {}
+  void WriteWindowRange(uint32_t start, uint32_t end) override { decoder.WriteWindowRange(start, end); }
+  void EmitUnpacked(const uint8_t* data, uint32_t size) override { decoder.EmitUnpacked(data, size); }
+  int64_t ProducedSize() const override { return decoder.producedSize; }
+
+private:
+  LzDecoder& decoder;
+};
+
 LzDecoder::LzDecoder(PackedIo& io) : io(io) { InitState(false); }
 
 LzDecoder::~LzDecoder() { delete[] window; }
@@ -433,7 +446,8 @@ void LzDecoder::FlushWindow() {
   // A step can leave the write position exactly at the window's end.
   writePos &= WindowMask;
   if (filters.HasPending()) {
-    flushPos = filters.Flush(window, flushPos, writePos, *this);
+    FlushOutput output(*this);
+    flushPos = filters.Flush(window, flushPos, writePos, output);
     return;
   }
   WriteWindowRange(flushPos, writePos);

@@ -21,7 +21,7 @@
 #include "unpack/packed_io.h"
 #include "unpack/ppm_model.h"
 
-class LzDecoder : private WindowOutput {
+class LzDecoder {
 public:
   static constexpr uint32_t WindowSize = 0x400000;
   static constexpr uint32_t WindowMask = WindowSize - 1;
@@ -52,7 +52,7 @@ public:
   int64_t targetSize = 0;
 
   // Bytes produced for the current entry, counted before clipping.
-  int64_t ProducedSize() const override { return producedSize; }
+  int64_t ProducedSize() const { return producedSize; }
 
 private:
   enum class BlockMode { Lz, Ppm };
@@ -69,8 +69,11 @@ private:
   void PushDistance(uint32_t distance);
   void CopyMatch(uint32_t length, uint32_t distance);
   void FlushWindow();
-  void WriteWindowRange(uint32_t start, uint32_t end) override;
-  void EmitUnpacked(const uint8_t* data, uint32_t size) override;
+  // The scheduler's view of the window output during a flush.
+  class FlushOutput;
+
+  void WriteWindowRange(uint32_t start, uint32_t end);
+  void EmitUnpacked(const uint8_t* data, uint32_t size);
   bool ReadFilterFromLz();
   bool ReadFilterFromPpm();
   bool SetUpPpm() { return ppm.SetUp(input, ppmEscape); }

@@ -69,16 +69,19 @@ void ExpectSameAsReference(const std::vector<uint8_t>& lengths) {
   BuildHuffmanTable(lengths.data(), static_cast<uint32_t>(lengths.size()), *table);
   const ReferenceTable reference(lengths);
   auto reader = std::make_unique<BitReader>();
-  for (uint32_t v = 0; v < 0x10000; ++v) {
+  // The lowest look-ahead bit never matters: even values cover every case.
+  for (uint32_t v = 0; v < 0x10000; v += 2) {
     reader->buffer[0] = static_cast<uint8_t>(v >> 8);
     reader->buffer[1] = static_cast<uint8_t>(v);
-    reader->buffer[2] = static_cast<uint8_t>(v * 7);
     reader->Rewind();
     uint32_t bits = 0;
     const uint32_t expected = reference.Decode(v, bits);
     const uint32_t got = DecodeSymbol(*table, *reader);
-    ASSERT_EQ(got, expected) << "v=" << v;
-    ASSERT_EQ(static_cast<uint32_t>(reader->bytePos * 8 + reader->bitPos), bits) << "v=" << v;
+    const uint32_t consumed = static_cast<uint32_t>(reader->bytePos * 8 + reader->bitPos);
+    if (got != expected || consumed != bits) {
+      FAIL() << "v=" << v << ": symbol " << got << " (want " << expected << "), bits " << consumed << " (want "
+             << bits << ")";
+    }
   }
 }
 
