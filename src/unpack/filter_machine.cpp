@@ -237,7 +237,7 @@ void FilterMachine::RunProgram(FilterProgram& program) {
 }
 
 bool FilterMachine::Interpret(FilterCommand* commands, uint32_t count) {
-  int64_t budget = FilterInstructionBudget;
+  int64_t budget = instructionBudget;
   uint32_t index = 0;
   uint8_t* const mem = memory;
   // Places are byte addresses: a register, an operand's own value field, or

@@ -158,6 +158,10 @@ public:
   // when `data` lies inside memory itself. Nothing when position is beyond.
   void WriteMemory(uint32_t position, const uint8_t* data, uint32_t length);
 
+  // Taken jumps a run may make; FilterInstructionBudget unless a fuzzer
+  // wants looping programs to end sooner.
+  void SetInstructionBudget(uint32_t budget) { instructionBudget = budget; }
+
   // Registers after the last run, for tests.
   const uint32_t* Registers() const { return regs; }
   uint32_t StatusFlags() const { return statusFlags; }
@@ -171,5 +175,6 @@ private:
   // 15 thus always names a slot of this array.
   uint32_t regs[16] = {};
   uint32_t statusFlags = 0;
+  uint32_t instructionBudget = FilterInstructionBudget;
   BitReader input;  // bytecode being parsed
 };
