@@ -10,10 +10,10 @@
 #include "unpack/filter_machine.h"
 
 #include "support/crc32.h"
+#include "support/memory.h"
 #include "unpack/standard_filters.h"
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little,
@@ -138,11 +138,16 @@ void SetGlobalWord(std::vector<uint8_t>& globalData, uint32_t offset, uint32_t v
 
 FilterMachine::FilterMachine() = default;
 
-FilterMachine::~FilterMachine() { std::free(memory); }
+FilterMachine::~FilterMachine() { MemFree(memory); }
 
 bool FilterMachine::AllocateMemory() {
-  if (memory == nullptr) memory = static_cast<uint8_t*>(std::calloc(MemoryAllocation, 1));
-  return memory != nullptr;
+  if (memory != nullptr) return true;
+  memory = static_cast<uint8_t*>(MemAlloc(MemoryAllocation));
+  if (memory == nullptr) OutOfMemory();
+  // Zeroed so that what a program reads before anything was written there is
+  // the same on every run of the stub.
+  MemFill(memory, 0, MemoryAllocation);
+  return true;
 }
 
 void FilterMachine::WriteMemory(uint32_t position, const uint8_t* data, uint32_t length) {
@@ -193,11 +198,7 @@ void FilterMachine::PrepareProgram(const uint8_t* bytecode, uint32_t length,
 }
 
 void FilterMachine::RunProgram(FilterProgram& program) {
-  if (!AllocateMemory()) {
-    program.filteredData = nullptr;
-    program.filteredSize = 0;
-    return;
-  }
+  AllocateMemory();
   for (uint32_t i = 0; i < 7; i++) regs[i] = program.initialRegs[i];
 
   uint32_t globalCount = uint32_t(program.globalData.size());

@@ -139,8 +139,8 @@ public:
   FilterMachine(const FilterMachine&) = delete;
   FilterMachine& operator=(const FilterMachine&) = delete;
 
-  // Allocates `memory` the first time; later calls keep it. False when the
-  // heap is exhausted.
+  // Allocates `memory` the first time; later calls keep it. An exhausted heap
+  // is fatal (OutOfMemory), as it is for the containers, so this returns true.
   bool AllocateMemory();
   uint8_t* Memory() { return memory; }
 
