@@ -17,8 +17,11 @@ const char* NameOrEmpty(const char* name) {
   return name ? name : "";
 }
 
-void FormatInto(char* buffer, size_t size, const char* format, va_list args) {
-  vsnprintf(buffer, size, format, args);
+// The reporters below end the process whatever exitOnBreak says: FatalExit
+// returns only for a user break.
+[[noreturn]] void EndFatally(ExitCode code) {
+  FatalExit(code);
+  EndProcess(static_cast<int32_t>(code));
 }
 
 }  // namespace
@@ -64,7 +67,7 @@ void ReportError(const char* format, ...) {
   char text[4096];
   va_list args;
   va_start(args, format);
-  FormatInto(text, sizeof text, format, args);
+  vsnprintf(text, sizeof text, format, args);
   va_end(args);
   LogError("%s", text);
   if (savedError != 0) SetLastSystemError(savedError);
@@ -76,43 +79,36 @@ void LogError(const char* format, ...) {
     return;
   }
   if (!format[0]) return;
-  char line[1024];
   va_list args;
   va_start(args, format);
-  FormatInto(line, sizeof line, format, args);
+  AppendFormattedLine(true, format, args);
   va_end(args);
-  Hooks().AppendLogLine(true, line);
   Interaction().errorCount++;
 }
 
 void MemoryErrorExit() {
   LogError(LoadText(MsgNoMemory));
-  FatalExit(ExitCode::MemoryError);
-  EndProcess(static_cast<int32_t>(ExitCode::MemoryError));
+  EndFatally(ExitCode::MemoryError);
 }
 
 void CloseErrorExit(const char*) {
   ReportError(LoadText(MsgCloseError));
-  FatalExit(ExitCode::FatalError);
-  EndProcess(static_cast<int32_t>(ExitCode::FatalError));
+  EndFatally(ExitCode::FatalError);
 }
 
 void ReadErrorExit(const char* name) {
   ReportError(LoadText(MsgReadError), NameOrEmpty(name));
-  FatalExit(ExitCode::FatalError);
-  EndProcess(static_cast<int32_t>(ExitCode::FatalError));
+  EndFatally(ExitCode::FatalError);
 }
 
 void WriteErrorExit(const char* name) {
   ReportError(LoadText(MsgWriteError), NameOrEmpty(name));
-  FatalExit(ExitCode::WriteError);
-  EndProcess(static_cast<int32_t>(ExitCode::WriteError));
+  EndFatally(ExitCode::WriteError);
 }
 
 void SeekErrorExit(const char*) {
   ReportError(LoadText(MsgSeekError));
-  FatalExit(ExitCode::FatalError);
-  EndProcess(static_cast<int32_t>(ExitCode::FatalError));
+  EndFatally(ExitCode::FatalError);
 }
 
 void ReportOpenError(const char* name) {

@@ -1,9 +1,9 @@
 #include "app/hooks.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "app/messages.h"
+#include "support/charset.h"
 
 namespace {
 
@@ -48,12 +48,16 @@ InteractionHooks& Hooks() {
   return *currentHooks;
 }
 
+void AppendFormattedLine(bool isError, const char* format, va_list args) {
+  char line[1024];
+  FormatTextV(line, format, args);
+  Hooks().AppendLogLine(isError, line);
+}
+
 void LogMessage(const char* format, ...) {
   if (!format) return;
-  char line[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
+  AppendFormattedLine(false, format, args);
   va_end(args);
-  Hooks().AppendLogLine(false, line);
 }

@@ -5,6 +5,7 @@
 // interface. The only state shared with the front end is InteractionFields.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "app/messages.h"
@@ -102,3 +103,5 @@ inline const char* LoadText(uint32_t id) {
 
 // Formats (1024-byte buffer, longer lines cut) and appends a normal log line.
 void LogMessage(const char* format, ...);
+// The same for either kind of line, with the arguments already gathered.
+void AppendFormattedLine(bool isError, const char* format, va_list args);
