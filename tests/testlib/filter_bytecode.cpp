@@ -82,6 +82,7 @@ void BytecodeWriter::Emit(FilterOpcode opcode, bool byteMode, const AsmOperand& 
     staticWritten = true;
     Bits(0, 1);
   }
+  commandCount++;
   uint32_t code = uint32_t(opcode);
   if (code < 8)
     Bits(code, 4);

@@ -36,6 +36,9 @@ public:
   // The same with the byte mode bit set.
   void OpB(FilterOpcode opcode, AsmOperand first = {}, AsmOperand second = {});
 
+  // Commands written so far: the index the next one will have.
+  uint32_t Count() const { return commandCount; }
+
   // The bytecode with its check byte. With `spoilCheck` the check byte is wrong.
   std::vector<uint8_t> Finish(bool spoilCheck = false) const;
   // Bytes written so far, without the check byte, the last one padded with zeros.
@@ -46,6 +49,7 @@ private:
 
   BitWriter bits;
   bool staticWritten = false;
+  uint32_t commandCount = 0;
 };
 
 // Opcode property bits as bytecode defines them (one operand, two operands,

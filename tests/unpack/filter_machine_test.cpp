@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -29,9 +30,15 @@ protected:
     machine.PrepareProgram(code.data(), uint32_t(code.size()), program);
     Rerun(start);
   }
+  // The global area as the scheduler fills it: start registers, and the block
+  // length as the result length.
   void Rerun(std::vector<uint32_t> start = {}) {
-    for (uint32_t i = 0; i < 7; i++) program.initialRegs[i] = i < start.size() ? start[i] : 0;
     program.globalData.assign(FilterFixedGlobalSize, 0);
+    for (uint32_t i = 0; i < 7; i++) {
+      program.initialRegs[i] = i < start.size() ? start[i] : 0;
+      SetGlobalWord(program.globalData, 4 * i, program.initialRegs[i]);
+    }
+    SetGlobalWord(program.globalData, GlobalBlockLength, program.initialRegs[4]);
     machine.RunProgram(program);
   }
   uint32_t Reg(int i) const { return machine.Registers()[i]; }
@@ -455,6 +462,127 @@ TEST(FilterGlobalWord, WritesLittleEndianInsideTheArray) {
   SetGlobalWord(data, 5, 0xFFFFFFFF);
   SetGlobalWord(data, 0xFFFFFFFE, 0xFFFFFFFF);
   EXPECT_EQ(data[7], 0x11);
+}
+
+}  // namespace
+
+namespace {
+
+// The E8 filter written as bytecode: the interpreter running it must agree
+// with the built-in version on any block.
+std::vector<uint8_t> E8Program() {
+  BytecodeWriter w;
+  const uint32_t end = 1000;
+  w.Op(Op::Cmp, R(4), Imm(4));
+  w.Op(Op::Jb, To(end));
+  w.Op(Op::Cmp, R(4), Imm(0x3C000));
+  w.Op(Op::Jae, To(end));
+  w.Op(Op::Mov, R(1), R(4));
+  w.Op(Op::Sub, R(1), Imm(4));
+  w.Op(Op::Mov, R(0), Imm(0));
+  const uint32_t loop = w.Count();
+  w.Op(Op::Cmp, R(0), R(1));
+  w.Op(Op::Jae, To(end));
+  w.Op(Op::Movzx, R(2), Mem(0));
+  w.Op(Op::Inc, R(0));
+  w.Op(Op::Cmp, R(2), Imm(0xE8));
+  w.Op(Op::Jnz, To(loop));
+  w.Op(Op::Mov, R(3), Mem(0));
+  w.Op(Op::Mov, R(5), R(0));
+  w.Op(Op::Add, R(5), R(6));  // offset of the word in the file
+  w.Op(Op::Test, R(3), R(3));
+  const uint32_t negative = w.Count() + 6, next = w.Count() + 12;
+  w.Op(Op::Js, To(negative));
+  w.Op(Op::Cmp, R(3), Imm(0x1000000));
+  w.Op(Op::Jae, To(next));
+  w.Op(Op::Sub, R(3), R(5));
+  w.Op(Op::Mov, Mem(0), R(3));
+  w.Op(Op::Jmp, To(next));
+  EXPECT_EQ(w.Count(), negative);
+  w.Op(Op::Mov, R(2), R(3));
+  w.Op(Op::Add, R(2), R(5));
+  w.Op(Op::Test, R(2), R(2));
+  w.Op(Op::Js, To(next));
+  w.Op(Op::Add, R(3), Imm(0x1000000));
+  w.Op(Op::Mov, Mem(0), R(3));
+  EXPECT_EQ(w.Count(), next);
+  w.Op(Op::Add, R(0), Imm(4));
+  w.Op(Op::Jmp, To(loop));
+  return w.Finish();
+}
+
+// The Delta filter as bytecode, with byte-mode arithmetic on the samples.
+std::vector<uint8_t> DeltaProgram() {
+  BytecodeWriter w;
+  const uint32_t end = 1000;
+  w.Op(Op::Mov, MemAt(0x3C020), R(4));
+  w.Op(Op::Cmp, R(4), Imm(0x1E000));
+  w.Op(Op::Jae, To(end));
+  w.Op(Op::Mov, R(1), Imm(0));  // source index
+  w.Op(Op::Mov, R(2), Imm(0));  // channel
+  const uint32_t channel = w.Count();
+  w.Op(Op::Cmp, R(2), R(0));
+  w.Op(Op::Jae, To(end));
+  w.Op(Op::Mov, R(3), R(4));
+  w.Op(Op::Add, R(3), R(2));  // destination
+  w.Op(Op::Mov, R(5), Imm(0));  // previous byte
+  const uint32_t inner = w.Count(), nextChannel = inner + 9;
+  w.Op(Op::Mov, R(6), R(4));
+  w.Op(Op::Add, R(6), R(4));
+  w.Op(Op::Cmp, R(3), R(6));
+  w.Op(Op::Jae, To(nextChannel));
+  w.OpB(Op::Sub, R(5), Mem(1));
+  w.OpB(Op::Mov, Mem(3), R(5));
+  w.Op(Op::Inc, R(1));
+  w.Op(Op::Add, R(3), R(0));
+  w.Op(Op::Jmp, To(inner));
+  EXPECT_EQ(w.Count(), nextChannel);
+  w.Op(Op::Inc, R(2));
+  w.Op(Op::Jmp, To(channel));
+  return w.Finish();
+}
+
+TEST_F(FilterMachineTest, InterpretedFiltersAgreeWithTheBuiltInOnes) {
+  struct Case {
+    std::vector<uint8_t> (*program)();
+    StandardFilterKind kind;
+    uint32_t length, reg0, reg6;
+  } cases[] = {
+      {E8Program, StandardFilterKind::E8, 5000, 0, 0},
+      {E8Program, StandardFilterKind::E8, 3001, 0, 0x7FFFF000},
+      {E8Program, StandardFilterKind::E8, 3, 0, 0},
+      {DeltaProgram, StandardFilterKind::Delta, 4000, 1, 0},
+      {DeltaProgram, StandardFilterKind::Delta, 4001, 3, 0},
+      {DeltaProgram, StandardFilterKind::Delta, 100, 0, 0},
+  };
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    // Plenty of E8 bytes followed by words of every kind.
+    std::vector<uint8_t> block(c.length);
+    for (uint8_t& b : block) b = random() % 3 == 0 ? 0xE8 : uint8_t(random() >> ((random() % 4) * 8));
+    const std::vector<uint32_t> regs = {c.reg0, 0, 0, 0x3C000, c.length, 0, c.reg6};
+
+    std::vector<uint8_t> code = c.program();
+    machine.WriteMemory(0, block.data(), c.length);
+    Run(code, regs);
+    ASSERT_NE(program.commands[0].opcode, Op::Standard);
+    ASSERT_NE(program.commands[0].opcode, Op::Ret) << "ran out of budget";
+    std::vector<uint8_t> interpreted(program.filteredData, program.filteredData + program.filteredSize);
+
+    FilterProgram builtIn;
+    FilterCommand standard;
+    standard.opcode = Op::Standard;
+    standard.first.value = uint32_t(c.kind);
+    builtIn.commands = {standard, FilterCommand()};
+    for (uint32_t i = 0; i < 7; i++) builtIn.initialRegs[i] = regs[i];
+    builtIn.globalData.assign(FilterFixedGlobalSize, 0);
+    SetGlobalWord(builtIn.globalData, GlobalBlockLength, c.length);
+    machine.WriteMemory(0, block.data(), c.length);
+    machine.RunProgram(builtIn);
+    std::vector<uint8_t> native(builtIn.filteredData, builtIn.filteredData + builtIn.filteredSize);
+    EXPECT_EQ(interpreted.size(), c.length);
+    EXPECT_EQ(interpreted, native) << "kind " << uint32_t(c.kind) << " length " << c.length;
+  }
 }
 
 }  // namespace
