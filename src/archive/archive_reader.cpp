@@ -1,0 +1,277 @@
+// Finding and walking an archive. Every size and position read from the
+// file is hostile until checked: a header shorter than its 7 common bytes,
+// or a block that does not move the position forward, ends the walk with a
+// CRC error instead of looping or reading garbage.
+#include "archive/archive_reader.h"
+
+#include "app/errors.h"
+#include "app/hooks.h"
+#include "app/messages.h"
+#include "archive/header_decoder.h"
+#include "support/charset.h"
+#include "support/memory.h"
+#include "support/strings.h"
+
+namespace {
+
+constexpr uint32_t SearchBufferSize = 0x80000;
+constexpr uint32_t UserBreakEveryBlocks = 128;
+
+// The marker is compared field by field rather than against a stored copy:
+// the installer's own code must not contain the 7 marker bytes in a row, or
+// the search through its module would find them there first.
+bool IsMarker(const uint8_t* p) {
+  return p[0] == 0x4D && p[1] == 0x6F && p[2] == 0x71 && p[3] == 0x21 && p[4] == 0x1A &&
+         p[5] == 0x07 && p[6] == 0x00;
+}
+
+void CopyCommonFields(const BlockHeader& from, BlockHeader& to) {
+  to = from;
+}
+
+}  // namespace
+
+ArchiveReader::ArchiveReader(char* password)
+    : password_(password != nullptr ? password : ownPassword_) {
+  mainHeader.headType = ArchiveHeaderType;
+  mainHeader.headSize = MainHeaderSize;
+}
+
+ArchiveReader::~ArchiveReader() {
+  MemFill(ownPassword_, 0, sizeof ownPassword_);
+}
+
+bool ArchiveReader::OpenArchive(const char* name, const char16_t* wideName) {
+  if (!OpenOrReport(name, wideName)) return false;
+  if (ProbeArchive(false)) return true;
+  ReportError(LoadText(MsgUnknownFormat));
+  Close();
+  return false;
+}
+
+bool ArchiveReader::FindMarker() {
+  // The window is read in one go and scanned in memory: the module's code
+  // lies before the archive, and small reads through it would be slow.
+  uint8_t* window = static_cast<uint8_t*>(MemAlloc(SearchBufferSize));
+  if (window == nullptr) MemoryErrorExit();
+  const int64_t start = Tell();
+  const int32_t got = Read(window, SignatureSearchWindow);
+  bool found = false;
+  for (int32_t i = 0; i + int32_t(MarkerSize) <= got; i++) {
+    if (window[i] == 0x4D && IsMarker(window + i)) {
+      sfxOffset = uint32_t(start + i);
+      found = true;
+      break;
+    }
+  }
+  MemFree(window);
+  if (!found) return false;
+  SeekOrFail(sfxOffset, SeekOrigin::Begin);
+  return Read(markerBytes, MarkerSize) == int32_t(MarkerSize);
+}
+
+bool ArchiveReader::ProbeArchive(bool enableBroken) {
+  encryptedHeaders = false;
+  const int64_t start = Tell();
+  if (Read(markerBytes, MarkerSize) < int32_t(MarkerSize)) return false;
+  sfxOffset = uint32_t(start);
+  if (!IsMarker(markerBytes)) {
+    // The search covers the window from where the probe began, the marker
+    // position just read included.
+    SeekOrFail(start, SeekOrigin::Begin);
+    if (!FindMarker()) return false;
+  }
+
+  const uint32_t size = ReadBlockHeader();
+  // Whatever follows the marker must be a main header; anything else is
+  // not an archive of this format, whatever its CRC says.
+  if (size == 0 || currentBlockType != ArchiveHeaderType) return false;
+  SkipToNextBlock();
+  if (lastHeaderCrc != mainHeader.headCrc) {
+    ReportError(LoadText(MsgArchiveHeaderCorrupt));
+    if (!enableBroken) return false;
+  }
+
+  isVolume = (mainHeader.flags & VolumeFlag) != 0;
+  isSolid = (mainHeader.flags & SolidFlag) != 0;
+  hasComment = (mainHeader.flags & OldCommentFlag) != 0;
+  encryptedHeaders = (mainHeader.flags & EncryptedHeadersFlag) != 0;
+
+  if (mainHeader.encryptVersion > MaxEncryptVersion) {
+    Raise(ExitCode::Warning);
+    return false;
+  }
+  // Encrypted headers need the header cipher, which this build does not
+  // have yet: refuse the archive like one of an unknown encryption version
+  // rather than decode ciphertext as headers.
+  if (encryptedHeaders) {
+    Raise(ExitCode::Warning);
+    return false;
+  }
+
+  LookAheadForVolume();
+  return true;
+}
+
+// Whether this is a volume other than the first decides how the run treats
+// its first entry. The answer lies in the blocks after the main header, so
+// they are read ahead and the reader is put back where it was.
+void ArchiveReader::LookAheadForVolume() {
+  SavedPosition saved;
+  saved.Save(*this);
+  const uint64_t savedCur = curBlockPos;
+  const uint64_t savedNext = nextBlockPos;
+  const bool firstVolume = (mainHeader.flags & FirstVolumeFlag) != 0;
+  notFirstVolume = false;
+  while (ReadBlockHeader() != 0) {
+    if (currentBlockType == SubBlockType) {
+      if (StrEqual(subHeader.fileName, "CMT") == 0) hasComment = true;
+      if ((subHeader.flags & SplitBeforeFlag) || (isVolume && !firstVolume)) notFirstVolume = true;
+      SkipToNextBlock();
+      continue;
+    }
+    if (currentBlockType == FileHeaderType) {
+      if ((fileHeader.flags & SplitBeforeFlag) || (isVolume && fileHeader.unpVer >= 29 && !firstVolume))
+        notFirstVolume = true;
+    }
+    break;
+  }
+  curBlockPos = savedCur;
+  nextBlockPos = savedNext;
+  saved.Restore();
+}
+
+void ArchiveReader::Fill(HeaderBuffer& buffer, uint32_t count) {
+  if (count == 0) return;
+  const int32_t got = Read(buffer.Room(count), count);
+  if (got > 0) buffer.Commit(uint32_t(got));
+}
+
+void ArchiveReader::ReportCorruptHeader(const char* name) {
+  ReportError(LoadText(MsgFileHeaderCorrupt), name);
+}
+
+uint32_t ArchiveReader::ReadBlockHeader() {
+  const uint64_t previousNext = nextBlockPos;
+  curBlockPos = uint64_t(Tell());
+  HeaderBuffer buffer;
+
+  Fill(buffer, BlockHeaderSize);
+  if (buffer.size == 0) {
+    // Ending exactly at the end of the file is the quiet end of an archive
+    // without an end block; a block that promised more data is not.
+    const uint64_t length = uint64_t(GetLength());
+    if (curBlockPos > length || previousNext > length) {
+      ReportError(LoadText(MsgUnexpectedEnd));
+      Raise(ExitCode::Warning);
+    }
+    return 0;
+  }
+
+  DecodeBlockHeader(buffer, blockHeader);
+  if (blockHeader.headSize < BlockHeaderSize) {
+    ReportCorruptHeader("???");
+    brokenHeader = true;
+    Raise(ExitCode::CrcError);
+    return 0;
+  }
+
+  const bool oldComment = blockHeader.headType == OldCommentType ||
+                          (blockHeader.headType == ArchiveHeaderType && (blockHeader.flags & OldCommentFlag));
+  Fill(buffer, oldComment ? OldCommentReadSize - BlockHeaderSize : blockHeader.headSize - BlockHeaderSize);
+  nextBlockPos = curBlockPos + blockHeader.headSize;
+
+  switch (blockHeader.headType) {
+    case ArchiveHeaderType:
+      CopyCommonFields(blockHeader, mainHeader);
+      DecodeArchiveHeader(buffer, mainHeader);
+      break;
+    case EndArchiveType:
+      CopyCommonFields(blockHeader, endHeader);
+      DecodeEndArchiveHeader(buffer, endHeader);
+      break;
+    case FileHeaderType:
+    case SubBlockType: {
+      const bool isSubBlock = blockHeader.headType == SubBlockType;
+      EntryHeader& header = isSubBlock ? subHeader : fileHeader;
+      CopyCommonFields(blockHeader, header);
+      DecodeEntryHeader(buffer, header);
+      nextBlockPos += header.fullPackSize;
+      if (header.headCrc != ComputedEntryHeaderCrc(buffer, header)) {
+        if (isSubBlock) {
+          const size_t length = StrLen(header.fileName);
+          StrCopyZ(header.fileName + length, "- ???", NameBufferSize - length);
+        }
+        brokenHeader = true;
+        Raise(ExitCode::Warning);
+        ReportCorruptHeader(OemToAnsiForDisplay(header.fileName));
+      }
+      break;
+    }
+    default:
+      if (blockHeader.flags & LongBlockFlag) nextBlockPos += buffer.Get32();
+      break;
+  }
+
+  lastHeaderCrc = StoredHeaderCrc(buffer.HeaderCrc(false));
+  currentBlockType = blockHeader.headType;
+
+  // Also catches a packed size so large that the position wrapped around.
+  if (nextBlockPos <= curBlockPos) {
+    ReportCorruptHeader("???");
+    brokenHeader = true;
+    Raise(ExitCode::CrcError);
+    return 0;
+  }
+  return uint32_t(buffer.size);
+}
+
+void ArchiveReader::SkipToNextBlock() {
+  // A block may claim more data than the file holds, up to positions no
+  // seek can reach. Any position past the end reads the same (nothing), so
+  // such a skip stops just past the end and the next ReadBlockHeader reports
+  // the archive as cut short.
+  uint64_t target = nextBlockPos;
+  const uint64_t length = uint64_t(GetLength());
+  if (target > length) target = length + 1;
+  SeekOrFail(int64_t(target), SeekOrigin::Begin);
+}
+
+uint32_t ArchiveReader::FindBlockOfType(uint8_t type) {
+  for (uint32_t blocks = 1;; blocks++) {
+    const uint32_t size = ReadBlockHeader();
+    if (size == 0) return 0;
+    if (blocks % UserBreakEveryBlocks == 0) CheckUserBreak();
+    if (currentBlockType == type) return size;
+    if (currentBlockType == EndArchiveType) return 0;
+    SkipToNextBlock();
+  }
+}
+
+uint32_t ArchiveReader::FindSubBlockByName(const char* name) {
+  for (;;) {
+    const uint32_t size = ReadBlockHeader();
+    if (size == 0) return 0;
+    if (currentBlockType == SubBlockType && StrEqual(subHeader.fileName, name) == 0) return size;
+    if (currentBlockType == EndArchiveType) return 0;
+    SkipToNextBlock();
+  }
+}
+
+bool ArchiveReader::ReopenAsVolume() {
+  if (ProbeArchive(true)) return true;
+  ReportError(LoadText(MsgUnknownFormat));
+  FatalExit(ExitCode::FatalError);
+  return false;
+}
+
+void SavedPosition::Save(ArchiveReader& reader) {
+  reader_ = &reader;
+  position_ = reader.Tell();
+  timesClosed_ = reader.timesClosed;
+}
+
+void SavedPosition::Restore() {
+  if (reader_ != nullptr && reader_->timesClosed == timesClosed_)
+    reader_->Seek(position_, SeekOrigin::Begin);
+}

@@ -1,0 +1,100 @@
+// An open archive: a file handle that finds the archive inside a larger file
+// (the installer's own module), decodes its blocks one at a time, checks
+// their header CRCs and moves from block to block.
+//
+// Walking an archive is a loop of ReadBlockHeader and then either
+// SkipToNextBlock or reading the block's data: ReadBlockHeader never seeks
+// by itself.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/format.h"
+#include "fs/file_handle.h"
+#include "unpack/data_pipe.h"
+
+class HeaderBuffer;
+
+// Size of a password buffer, terminator included.
+constexpr uint32_t PasswordBufferSize = 128;
+
+class ArchiveReader : public FileHandle {
+public:
+  // `password` is the run's password buffer (PasswordBufferSize bytes), the
+  // only setting the reader uses; a prompt for the header password stores
+  // its answer there. Without one the reader uses an empty buffer of its
+  // own. The file is not opened.
+  explicit ArchiveReader(char* password = nullptr);
+  ~ArchiveReader() override;
+
+  // Opens `name` (reporting "Cannot open %s" on failure) and checks it is an
+  // archive; when it is not, reports so and closes the file.
+  bool OpenArchive(const char* name, const char16_t* wideName);
+
+  // Finds the archive start, reads and checks the main header, and sets the
+  // facts below. With `enableBroken` a main header with a bad CRC is only
+  // reported. Leaves the file at the first block after the main header.
+  bool ProbeArchive(bool enableBroken);
+
+  // The header bytes decoded (at least 7), or 0 at the end of the file or on
+  // failure. Leaves the file right after the header.
+  uint32_t ReadBlockHeader();
+  void SkipToNextBlock();
+  // Reads blocks until one of `type` (its size), or an end-of-archive block
+  // or the end of the file (0). The blocks passed over are skipped.
+  uint32_t FindBlockOfType(uint8_t type);
+  // Reads blocks until a sub-block named exactly `name` (its size), or an
+  // end-of-archive block or the end of the file (0).
+  uint32_t FindSubBlockByName(const char* name);
+
+  // After the volume switch opened the next volume: probes it, and ends the
+  // program when it is no archive.
+  bool ReopenAsVolume();
+
+  const char* Password() const { return password_; }
+  char* PasswordBuffer() { return password_; }
+
+  BlockHeader blockHeader;
+  ArchiveHeader mainHeader;
+  EntryHeader fileHeader;
+  EntryHeader subHeader;
+  EndArchiveHeader endHeader;
+  uint32_t currentBlockType = 0;
+  uint64_t curBlockPos = 0;
+  uint64_t nextBlockPos = 0;
+  uint16_t lastHeaderCrc = 0;
+  bool brokenHeader = false;
+  uint32_t sfxOffset = 0;
+  bool isVolume = false;
+  bool isSolid = false;
+  bool hasComment = false;
+  bool encryptedHeaders = false;
+  bool notFirstVolume = false;
+  uint8_t markerBytes[MarkerSize] = {};
+  uint8_t headerSalt[SaltSize] = {};
+  // Unpacks comment and sub-block data.
+  DataPipe subPipe;
+
+private:
+  bool FindMarker();
+  void LookAheadForVolume();
+  void Fill(HeaderBuffer& buffer, uint32_t count);
+  void ReportCorruptHeader(const char* name);
+
+  char ownPassword_[PasswordBufferSize] = {};
+  char* password_;
+};
+
+// A place in an archive file to come back to after a look-ahead. The return
+// is skipped when the file was closed meanwhile (a volume switch reopens
+// the reader on another file).
+class SavedPosition {
+public:
+  void Save(ArchiveReader& reader);
+  void Restore();
+
+private:
+  ArchiveReader* reader_ = nullptr;
+  int64_t position_ = 0;
+  uint32_t timesClosed_ = 0;
+};

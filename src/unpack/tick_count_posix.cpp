@@ -1,0 +1,9 @@
+#include <time.h>
+
+#include <cstdint>
+
+uint32_t SystemTickCount() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
+}

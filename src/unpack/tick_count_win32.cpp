@@ -1,0 +1,7 @@
+#include <windows.h>
+
+#include <cstdint>
+
+uint32_t SystemTickCount() {
+  return GetTickCount();
+}

@@ -1,0 +1,100 @@
+#include "testlib/archive_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "support/crc32.h"
+
+ArchiveFixture::ArchiveFixture(const std::string& stub, bool solid) {
+  if (!stub.empty()) EXPECT_TRUE(writer_.WriteStub(stub.data(), stub.size()));
+  ArchiveSettings settings;
+  settings.solid = solid;
+  EXPECT_TRUE(writer_.Begin(settings));
+}
+
+ArchiveFixture::~ArchiveFixture() {
+  for (const std::string& path : files_) std::remove(path.c_str());
+}
+
+EntryInfo ArchiveFixture::Info(const std::string& name) {
+  EntryInfo info;
+  info.name = name;
+  info.mtime.year = 2021;
+  info.mtime.month = 3;
+  info.mtime.day = 4;
+  info.mtime.hour = 5;
+  info.mtime.minute = 6;
+  info.mtime.second = 8;
+  return info;
+}
+
+uint64_t ArchiveFixture::AddFile(const std::string& name, const std::string& data) {
+  const uint64_t offset = Size();
+  EXPECT_TRUE(writer_.AddStoredFile(Info(name), data.data(), data.size()));
+  return offset;
+}
+
+uint64_t ArchiveFixture::AddDirectory(const std::string& name) {
+  const uint64_t offset = Size();
+  EXPECT_TRUE(writer_.AddDirectory(Info(name)));
+  return offset;
+}
+
+uint64_t ArchiveFixture::AddComment(const std::string& text) {
+  const uint64_t offset = Size();
+  EXPECT_TRUE(writer_.AddComment(text.data(), text.size()));
+  return offset;
+}
+
+uint64_t ArchiveFixture::End() {
+  const uint64_t offset = Size();
+  EXPECT_TRUE(writer_.End());
+  return offset;
+}
+
+void ArchiveFixture::Put8(uint64_t offset, uint8_t value) {
+  ASSERT_LT(offset, Size());
+  sink_.bytes[offset] = value;
+}
+
+void ArchiveFixture::Put16(uint64_t offset, uint16_t value) {
+  Put8(offset, uint8_t(value));
+  Put8(offset + 1, uint8_t(value >> 8));
+}
+
+void ArchiveFixture::Put32(uint64_t offset, uint32_t value) {
+  Put16(offset, uint16_t(value));
+  Put16(offset + 2, uint16_t(value >> 16));
+}
+
+void ArchiveFixture::Truncate(uint64_t size) {
+  ASSERT_LE(size, Size());
+  sink_.bytes.resize(size);
+}
+
+void ArchiveFixture::FixHeaderCrc(uint64_t blockOffset) {
+  ASSERT_LE(blockOffset + 7, Size());
+  const uint8_t* p = sink_.bytes.data() + blockOffset;
+  const uint32_t headSize = uint32_t(p[5] | p[6] << 8);
+  ASSERT_LE(blockOffset + headSize, Size());
+  Put16(blockOffset, uint16_t(Crc32Of(p + 2, headSize - 2)));
+}
+
+std::string ScratchPath(const std::string& fileName) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string path = testing::TempDir();
+  if (test != nullptr) path += std::string(test->test_suite_name()) + "." + test->name() + ".";
+  return path + fileName;
+}
+
+std::string ArchiveFixture::WriteFile(const std::string& fileName) {
+  const std::string path = ScratchPath(fileName);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(file, nullptr) << path;
+  if (file == nullptr) return path;
+  if (!sink_.bytes.empty()) EXPECT_EQ(std::fwrite(sink_.bytes.data(), 1, Size(), file), Size());
+  std::fclose(file);
+  files_.push_back(path);
+  return path;
+}

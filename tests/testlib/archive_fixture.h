@@ -1,0 +1,52 @@
+// Small archives made by the project's own writer in memory, for tests that
+// damage them on purpose and read them back through a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "moq/archive_writer.h"
+
+class ArchiveFixture {
+public:
+  // `stub` bytes go before the archive, as in an installer module.
+  explicit ArchiveFixture(const std::string& stub = "", bool solid = false);
+
+  // Each returns the offset of the block it wrote.
+  uint64_t AddFile(const std::string& name, const std::string& data);
+  uint64_t AddDirectory(const std::string& name);
+  uint64_t AddComment(const std::string& text);
+  uint64_t End();
+
+  ArchiveWriter& Writer() { return writer_; }
+  std::vector<uint8_t>& Bytes() { return sink_.bytes; }
+  uint64_t Size() const { return sink_.bytes.size(); }
+  // Offset of the main header (right behind the marker).
+  uint64_t MainHeaderOffset() const { return writer_.ArchiveStart() + MarkerSize; }
+
+  // Damage.
+  void Put8(uint64_t offset, uint8_t value);
+  void Put16(uint64_t offset, uint16_t value);
+  void Put32(uint64_t offset, uint32_t value);
+  void Truncate(uint64_t size);
+  // Recomputes `headCrc` of the header at `blockOffset` over its whole
+  // `headSize`, so that a damaged field is not caught by the CRC.
+  void FixHeaderCrc(uint64_t blockOffset);
+
+  // Writes the bytes to a fresh file in the test's temporary folder and
+  // returns its path; the file is removed when the fixture goes.
+  std::string WriteFile(const std::string& fileName = "fixture.moq");
+  ~ArchiveFixture();
+
+  static EntryInfo Info(const std::string& name);
+
+private:
+  MemorySink sink_;
+  ArchiveWriter writer_{sink_};
+  std::vector<std::string> files_;
+};
+
+// A path for a scratch file in the test's temporary folder, unique to the
+// running test.
+std::string ScratchPath(const std::string& fileName);
