@@ -4,7 +4,6 @@
 // judges the result by the header CRC and the block positions.
 #include "archive/header_decoder.h"
 
-#include "archive/entry_names.h"
 #include "support/crc32.h"
 #include "support/memory.h"
 #include "support/strings.h"
@@ -149,7 +148,7 @@ void DecodeEntryHeader(HeaderBuffer& buffer, EntryHeader& header) {
     header.fileNameW[0] = 0;
   } else {
     if (header.flags & UnicodeNameFlag) {
-      DecodeStoredName(field, fieldSize, header.fileName, header.fileNameW);
+      header.fileNameW[0] = 0;  // PENDING: entry name decoding
       if (header.fileNameW[0] == 0) header.flags &= uint16_t(~UnicodeNameFlag);
     } else {
       header.fileNameW[0] = 0;

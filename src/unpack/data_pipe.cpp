@@ -82,7 +82,9 @@ int32_t DataPipe::ReadPacked(uint8_t* buffer, int32_t count) {
   uint8_t* dest = buffer;
   int32_t result = 0;
   while (count > 0) {
-    const int32_t n = packedLeft < count ? int32_t(packedLeft) : count;
+    // A packed size of 2^63 or more arrives here negative: nothing is read
+    // for it, and the entry ends as damaged.
+    const int32_t n = packedLeft <= 0 ? 0 : packedLeft < count ? int32_t(packedLeft) : count;
     if (!archive->IsOpen()) return -1;
     result = n > 0 ? archive->Read(dest, uint32_t(n)) : 0;
     if (result < 0) break;

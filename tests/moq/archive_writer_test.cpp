@@ -68,9 +68,10 @@ ReadBack ReadArchive(ArchiveFixture& fixture) {
       block.atime = h.atime;
       if (h.fullPackSize < 1000) {
         block.data.resize(size_t(h.fullPackSize));
-        if (!block.data.empty())
+        if (!block.data.empty()) {
           EXPECT_EQ(reader.Read(block.data.data(), uint32_t(block.data.size())),
                     int32_t(block.data.size()));
+        }
       }
     }
     result.blocks.push_back(block);
@@ -263,7 +264,7 @@ TEST(ArchiveWriter, UnicodeNamesInBothForms) {
   const std::u16string wide = u"d\u00E9j\u00E0/\u0416\u0443\u043A-\U0001F600.txt";
   for (NameForm form : {NameForm::Utf8, NameForm::Encoded}) {
     ArchiveFixture fixture;
-    EntryInfo info = ArchiveFixture::Info("d?j?\\???-??.txt");
+    EntryInfo info = ArchiveFixture::Info("d?j?\\?\?\?-?\?.txt");
     info.nameW = wide;
     info.nameForm = form;
     ASSERT_TRUE(fixture.Writer().AddStoredFile(info, "u", 1));
@@ -273,7 +274,9 @@ TEST(ArchiveWriter, UnicodeNamesInBothForms) {
     EXPECT_EQ(back.blocks[0].flags & UnicodeNameFlag, UnicodeNameFlag);
     EXPECT_EQ(back.blocks[0].nameW, u"d\u00E9j\u00E0\\\u0416\u0443\u043A-\U0001F600.txt")
         << int(form);
-    if (form == NameForm::Encoded) EXPECT_EQ(back.blocks[0].name, "d?j?\\???-??.txt");
+    if (form == NameForm::Encoded) {
+      EXPECT_EQ(back.blocks[0].name, "d?j?\\?\?\?-?\?.txt");
+    }
   }
 }
 

@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "support/crc32.h"
 
 ArchiveFixture::ArchiveFixture(const std::string& stub, bool solid) {
-  if (!stub.empty()) EXPECT_TRUE(writer_.WriteStub(stub.data(), stub.size()));
+  if (!stub.empty()) {
+    EXPECT_TRUE(writer_.WriteStub(stub.data(), stub.size()));
+  }
   ArchiveSettings settings;
   settings.solid = solid;
   EXPECT_TRUE(writer_.Begin(settings));
-}
-
-ArchiveFixture::~ArchiveFixture() {
-  for (const std::string& path : files_) std::remove(path.c_str());
 }
 
 EntryInfo ArchiveFixture::Info(const std::string& name) {
@@ -44,6 +40,12 @@ uint64_t ArchiveFixture::AddDirectory(const std::string& name) {
 uint64_t ArchiveFixture::AddComment(const std::string& text) {
   const uint64_t offset = Size();
   EXPECT_TRUE(writer_.AddComment(text.data(), text.size()));
+  return offset;
+}
+
+uint64_t ArchiveFixture::AddSubBlock(const std::string& name, const std::string& data) {
+  const uint64_t offset = Size();
+  EXPECT_TRUE(writer_.AddSubBlock(name.c_str(), data.data(), data.size(), 0));
   return offset;
 }
 
@@ -81,20 +83,7 @@ void ArchiveFixture::FixHeaderCrc(uint64_t blockOffset) {
   Put16(blockOffset, uint16_t(Crc32Of(p + 2, headSize - 2)));
 }
 
-std::string ScratchPath(const std::string& fileName) {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string path = testing::TempDir();
-  if (test != nullptr) path += std::string(test->test_suite_name()) + "." + test->name() + ".";
-  return path + fileName;
-}
-
 std::string ArchiveFixture::WriteFile(const std::string& fileName) {
-  const std::string path = ScratchPath(fileName);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(file, nullptr) << path;
-  if (file == nullptr) return path;
-  if (!sink_.bytes.empty()) EXPECT_EQ(std::fwrite(sink_.bytes.data(), 1, Size(), file), Size());
-  std::fclose(file);
-  files_.push_back(path);
-  return path;
+  folder_.Write(fileName, std::string(sink_.bytes.begin(), sink_.bytes.end()));
+  return folder_.Path(fileName);
 }

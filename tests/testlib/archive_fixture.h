@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "moq/archive_writer.h"
+#include "testlib/temp_dir.h"
 
 class ArchiveFixture {
 public:
@@ -17,6 +18,7 @@ public:
   uint64_t AddFile(const std::string& name, const std::string& data);
   uint64_t AddDirectory(const std::string& name);
   uint64_t AddComment(const std::string& text);
+  uint64_t AddSubBlock(const std::string& name, const std::string& data);
   uint64_t End();
 
   ArchiveWriter& Writer() { return writer_; }
@@ -34,19 +36,15 @@ public:
   // `headSize`, so that a damaged field is not caught by the CRC.
   void FixHeaderCrc(uint64_t blockOffset);
 
-  // Writes the bytes to a fresh file in the test's temporary folder and
-  // returns its path; the file is removed when the fixture goes.
+  // Writes the bytes to a file in the fixture's own temporary folder and
+  // returns its path; the folder goes with the fixture.
   std::string WriteFile(const std::string& fileName = "fixture.moq");
-  ~ArchiveFixture();
+  const TempDir& Folder() const { return folder_; }
 
   static EntryInfo Info(const std::string& name);
 
 private:
   MemorySink sink_;
   ArchiveWriter writer_{sink_};
-  std::vector<std::string> files_;
+  TempDir folder_;
 };
-
-// A path for a scratch file in the test's temporary folder, unique to the
-// running test.
-std::string ScratchPath(const std::string& fileName);

@@ -1,0 +1,455 @@
+// Opening and walking archives made by the writer, intact and damaged byte
+// by byte: every failure the reader can meet, with its message and exit code.
+#include "archive/archive_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "moq/record_writer.h"
+#include "app/errors.h"
+#include "testlib/archive_fixture.h"
+#include "testlib/scripted_hooks.h"
+#include "unpack/tick_count.h"
+
+namespace {
+
+// Field offsets inside an entry header.
+constexpr uint64_t PackSizeAt = 7;
+constexpr uint64_t FileAttrAt = 28;
+constexpr uint64_t HighPackSizeAt = 32;
+
+const char* const UnexpectedEnd = "Unexpected end of archive";
+const char* const UnknownFormat = "The archive is either in unknown format or damaged";
+const char* const ArchiveHeaderCorrupt = "The archive header is corrupt";
+
+std::string HeaderCorrupt(const std::string& name) {
+  return "The file \"" + name + "\" header is corrupt";
+}
+
+// A main header of the caller's making behind a marker, then an end block.
+std::vector<uint8_t> RawArchive(uint16_t mainFlags, const std::vector<uint8_t>& extra) {
+  std::vector<uint8_t> bytes(ArchiveMarker, ArchiveMarker + MarkerSize);
+  HeaderBuilder main(ArchiveHeaderType, mainFlags);
+  main.Put16(0);
+  main.Put32(0);
+  main.PutBytes(extra.data(), extra.size());
+  main.Finish();
+  bytes.insert(bytes.end(), main.Bytes().begin(), main.Bytes().end());
+  HeaderBuilder end(EndArchiveType, 0);
+  end.Finish();
+  bytes.insert(bytes.end(), end.Bytes().begin(), end.Bytes().end());
+  return bytes;
+}
+
+// Opens the fixture's file; the reader stays usable for the test.
+bool OpenFixture(ArchiveFixture& fixture, ArchiveReader& reader, bool probe = true,
+                 bool enableBroken = false) {
+  const std::string path = fixture.WriteFile();
+  if (!reader.Open(path.c_str(), nullptr)) return false;
+  return !probe || reader.ProbeArchive(enableBroken);
+}
+
+class ArchiveReaderTest : public testing::Test {
+protected:
+  ArchiveReaderTest() { Errors().code = ExitCode::Success; }
+  ~ArchiveReaderTest() override { Errors().code = ExitCode::Success; }
+  ScriptedHooks hooks;
+};
+
+}  // namespace
+
+TEST_F(ArchiveReaderTest, PlainArchiveWalk) {
+  ArchiveFixture fixture;
+  fixture.AddDirectory("dir");
+  const uint64_t file = fixture.AddFile("dir/a.txt", "alpha");
+  const uint64_t end = fixture.End();
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  EXPECT_EQ(reader.sfxOffset, 0u);
+  EXPECT_FALSE(reader.isSolid);
+  EXPECT_FALSE(reader.hasComment);
+  EXPECT_FALSE(reader.notFirstVolume);
+  EXPECT_EQ(reader.Tell(), 20);
+
+  EXPECT_GE(reader.ReadBlockHeader(), 7u);
+  EXPECT_EQ(reader.currentBlockType, FileHeaderType);
+  EXPECT_TRUE(reader.fileHeader.IsDirectory());
+  reader.SkipToNextBlock();
+  const uint32_t size = reader.ReadBlockHeader();
+  EXPECT_EQ(size, reader.fileHeader.headSize);
+  EXPECT_EQ(reader.curBlockPos, file);
+  EXPECT_EQ(reader.nextBlockPos, end);
+  EXPECT_STREQ(reader.fileHeader.fileName, "dir\\a.txt");
+  // The header is read, its data is not.
+  EXPECT_EQ(uint64_t(reader.Tell()), file + size);
+  reader.SkipToNextBlock();
+  EXPECT_EQ(reader.ReadBlockHeader(), 7u);
+  EXPECT_EQ(reader.currentBlockType, EndArchiveType);
+  reader.SkipToNextBlock();
+  EXPECT_EQ(reader.ReadBlockHeader(), 0u);
+  EXPECT_TRUE(hooks.Errors().empty());
+  EXPECT_EQ(Errors().code, ExitCode::Success);
+}
+
+TEST_F(ArchiveReaderTest, ArchiveWithoutEndBlockEndsQuietly) {
+  ArchiveFixture fixture;
+  fixture.AddFile("a", "data");
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  ASSERT_NE(reader.ReadBlockHeader(), 0u);
+  reader.SkipToNextBlock();
+  EXPECT_EQ(reader.ReadBlockHeader(), 0u);
+  EXPECT_TRUE(hooks.Errors().empty());
+  EXPECT_EQ(Errors().code, ExitCode::Success);
+}
+
+TEST_F(ArchiveReaderTest, SignatureSearchWindow) {
+  struct Case {
+    const char* what;
+    size_t stubSize;
+    bool found;
+  };
+  const Case cases[] = {
+      {"marker right behind a small stub", 1000, true},
+      {"marker ending at the window's last byte", SignatureSearchWindow - MarkerSize, true},
+      {"marker cut by the window's end", SignatureSearchWindow - MarkerSize + 1, false},
+      {"archive beyond the window", SignatureSearchWindow + 100, false},
+  };
+  for (const Case& c : cases) {
+    ArchiveFixture fixture;
+    fixture.AddFile("a", "x");
+    fixture.End();
+    fixture.Bytes().insert(fixture.Bytes().begin(), c.stubSize, uint8_t('M'));
+    ArchiveReader reader;
+    const std::string path = fixture.WriteFile();
+    ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
+    EXPECT_EQ(reader.ProbeArchive(false), c.found) << c.what;
+    if (c.found) {
+      EXPECT_EQ(reader.sfxOffset, c.stubSize) << c.what;
+      EXPECT_EQ(reader.ReadBlockHeader() != 0 && reader.currentBlockType == FileHeaderType, true);
+    }
+  }
+  EXPECT_TRUE(hooks.Errors().empty());
+  EXPECT_EQ(Errors().code, ExitCode::Success);
+}
+
+TEST_F(ArchiveReaderTest, NotAnArchive) {
+  // Too short for a marker; no marker at all; a marker with no main header.
+  const std::vector<std::vector<uint8_t>> files = {
+      {'M', 'o', 'q'},
+      std::vector<uint8_t>(5000, 'x'),
+      std::vector<uint8_t>(ArchiveMarker, ArchiveMarker + MarkerSize),
+  };
+  for (const std::vector<uint8_t>& bytes : files) {
+    ArchiveFixture fixture;
+    fixture.Bytes() = bytes;
+    ArchiveReader reader;
+    ASSERT_TRUE(OpenFixture(fixture, reader, false));
+    EXPECT_FALSE(reader.ProbeArchive(true));
+  }
+  EXPECT_TRUE(hooks.Errors().empty());
+  EXPECT_EQ(Errors().code, ExitCode::Success);
+
+  ArchiveFixture fixture;
+  fixture.Bytes().assign(100, 'x');
+  ArchiveReader reader;
+  EXPECT_FALSE(reader.OpenArchive(fixture.WriteFile().c_str(), nullptr));
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{UnknownFormat});
+}
+
+TEST_F(ArchiveReaderTest, MainHeaderCrcMismatch) {
+  ArchiveFixture fixture;
+  fixture.AddFile("a", "x");
+  fixture.End();
+  fixture.Put8(fixture.MainHeaderOffset() + 7, 0x55);  // highPosAv, unused
+
+  ArchiveReader strict;
+  EXPECT_FALSE(strict.OpenArchive(fixture.WriteFile().c_str(), nullptr));
+  EXPECT_EQ(hooks.Errors(), (std::vector<std::string>{ArchiveHeaderCorrupt, UnknownFormat}));
+  EXPECT_EQ(Errors().code, ExitCode::Success);
+
+  hooks.log.clear();
+  ArchiveReader lenient;
+  ASSERT_TRUE(OpenFixture(fixture, lenient, true, true));
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{ArchiveHeaderCorrupt});
+  EXPECT_NE(lenient.ReadBlockHeader(), 0u);
+  EXPECT_STREQ(lenient.fileHeader.fileName, "a");
+}
+
+TEST_F(ArchiveReaderTest, UnsupportedEncryption) {
+  struct Case {
+    const char* what;
+    uint16_t flags;
+    std::vector<uint8_t> extra;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"encryption version 36", EncryptVersionFlag, {36}, true},
+      {"encryption version 37", EncryptVersionFlag, {37}, false},
+      // Never misread encrypted headers as plain ones.
+      {"encrypted headers", EncryptedHeadersFlag, {}, false},
+  };
+  for (const Case& c : cases) {
+    Errors().code = ExitCode::Success;
+    ArchiveFixture fixture;
+    fixture.Bytes() = RawArchive(c.flags, c.extra);
+    ArchiveReader reader;
+    ASSERT_TRUE(OpenFixture(fixture, reader, false));
+    EXPECT_EQ(reader.ProbeArchive(true), c.opens) << c.what;
+    EXPECT_EQ(Errors().code, c.opens ? ExitCode::Success : ExitCode::Warning) << c.what;
+  }
+  EXPECT_TRUE(hooks.Errors().empty());
+}
+
+TEST_F(ArchiveReaderTest, TruncatedArchive) {
+  ArchiveFixture fixture;
+  fixture.AddFile("first", "complete");
+  const uint64_t second = fixture.AddFile("second", std::string(100, 's'));
+  fixture.End();
+  fixture.Truncate(second + 40 + 50);  // half of the second entry's data
+
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  ASSERT_NE(reader.ReadBlockHeader(), 0u);
+  reader.SkipToNextBlock();
+  ASSERT_NE(reader.ReadBlockHeader(), 0u);
+  EXPECT_STREQ(reader.fileHeader.fileName, "second");
+  reader.SkipToNextBlock();
+  EXPECT_EQ(reader.ReadBlockHeader(), 0u);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{UnexpectedEnd});
+  EXPECT_EQ(Errors().code, ExitCode::Warning);
+}
+
+TEST_F(ArchiveReaderTest, EntryClaimingTwoToTheSixtyThreeBytes) {
+  ArchiveFixture fixture;
+  ASSERT_TRUE(fixture.Writer().BeginFile(ArchiveFixture::Info("huge"), PackMethod{}, 5ull << 30));
+  ASSERT_TRUE(fixture.Writer().WritePacked("tiny", 4));
+  ASSERT_TRUE(fixture.Writer().EndFile(0));
+  fixture.End();
+  const uint64_t entry = 20;
+  fixture.Put32(entry + PackSizeAt, 0);
+  fixture.Put32(entry + HighPackSizeAt, 0x80000000u);
+  fixture.FixHeaderCrc(entry);
+
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  ASSERT_NE(reader.ReadBlockHeader(), 0u);
+  EXPECT_EQ(reader.fileHeader.fullPackSize, 1ull << 63);
+  EXPECT_TRUE(hooks.Errors().empty());
+
+  // Its data through the pipe: the size does not fit the pipe's signed
+  // count, and nothing is read rather than a wild amount.
+  DataPipe& pipe = reader.subPipe;
+  pipe.SetSource(&reader, nullptr);
+  pipe.packedLeft = int64_t(reader.fileHeader.fullPackSize);
+  pipe.testMode = true;
+  pipe.CopyStored(reader.fileHeader.fullUnpSize);
+  EXPECT_EQ(pipe.unpackedTotal, 0u);
+
+  reader.SkipToNextBlock();
+  EXPECT_EQ(reader.ReadBlockHeader(), 0u);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{UnexpectedEnd});
+  EXPECT_EQ(Errors().code, ExitCode::Warning);
+}
+
+TEST_F(ArchiveReaderTest, HeaderSizeBelowSeven) {
+  ArchiveFixture fixture;
+  const uint64_t entry = fixture.AddFile("a", "x");
+  fixture.End();
+  fixture.Put16(entry + 5, 6);
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  Errors().code = ExitCode::Success;
+  hooks.log.clear();
+  EXPECT_EQ(reader.ReadBlockHeader(), 0u);
+  EXPECT_TRUE(reader.brokenHeader);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{HeaderCorrupt("???")});
+  EXPECT_EQ(Errors().code, ExitCode::CrcError);
+}
+
+TEST_F(ArchiveReaderTest, NextBlockNotMovingForward) {
+  // A packed size that wraps the next block's position back to this one.
+  ArchiveFixture fixture;
+  ASSERT_TRUE(fixture.Writer().BeginFile(ArchiveFixture::Info("wrap"), PackMethod{}, 5ull << 30));
+  ASSERT_TRUE(fixture.Writer().EndFile(0));
+  fixture.End();
+  const uint64_t entry = 20;
+  const uint16_t headSize = uint16_t(fixture.Bytes()[entry + 5] | fixture.Bytes()[entry + 6] << 8);
+  const uint64_t wrap = 0 - uint64_t(headSize);
+  fixture.Put32(entry + PackSizeAt, uint32_t(wrap));
+  fixture.Put32(entry + HighPackSizeAt, uint32_t(wrap >> 32));
+  fixture.FixHeaderCrc(entry);
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  Errors().code = ExitCode::Success;
+  hooks.log.clear();
+  EXPECT_EQ(reader.ReadBlockHeader(), 0u);
+  EXPECT_TRUE(reader.brokenHeader);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{HeaderCorrupt("???")});
+  EXPECT_EQ(Errors().code, ExitCode::CrcError);
+}
+
+TEST_F(ArchiveReaderTest, WrongFileHeaderCrcStillUsesTheEntry) {
+  ArchiveFixture fixture;
+  const uint64_t entry = fixture.AddFile("setup.exe", "MZ");
+  fixture.End();
+  fixture.Put8(entry + FileAttrAt, 0x21);
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  // The look-ahead of the probe met the header already; count from here.
+  hooks.log.clear();
+  Errors().code = ExitCode::Success;
+  reader.brokenHeader = false;
+  EXPECT_NE(reader.ReadBlockHeader(), 0u);
+  EXPECT_TRUE(reader.brokenHeader);
+  EXPECT_STREQ(reader.fileHeader.fileName, "setup.exe");
+  EXPECT_EQ(reader.fileHeader.fileAttr, 0x21u);
+  EXPECT_EQ(reader.fileHeader.fullPackSize, 2u);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{HeaderCorrupt("setup.exe")});
+  EXPECT_EQ(Errors().code, ExitCode::Warning);
+  // A warning does not override a harder code met before.
+  Errors().code = ExitCode::CrcError;
+  reader.SeekOrFail(int64_t(entry), SeekOrigin::Begin);
+  reader.ReadBlockHeader();
+  EXPECT_EQ(Errors().code, ExitCode::CrcError);
+}
+
+TEST_F(ArchiveReaderTest, WrongCommentCrcMarksTheName) {
+  ArchiveFixture fixture;
+  const uint64_t comment = fixture.AddComment("script");
+  fixture.End();
+  fixture.Put8(comment + FileAttrAt + 3, 0x40);
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  // The probe's look-ahead did not recognise the damaged name as a comment.
+  EXPECT_FALSE(reader.hasComment);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{HeaderCorrupt("CMT- ???")});
+  EXPECT_EQ(Errors().code, ExitCode::Warning);
+  EXPECT_EQ(reader.FindSubBlockByName("CMT"), 0u);
+}
+
+TEST_F(ArchiveReaderTest, LookAheadSettlesCommentAndVolumeFacts) {
+  struct Case {
+    uint16_t mainFlags;
+    bool comment;
+    uint8_t unpVer;
+    bool notFirst;
+  };
+  const Case cases[] = {
+      {0, false, 29, false},
+      {0, true, 29, false},
+      {VolumeFlag | FirstVolumeFlag, false, 29, false},
+      {VolumeFlag, false, 29, true},
+      {VolumeFlag, false, 20, false},  // old volumes carry no first-volume flag
+      {VolumeFlag, true, 20, true},    // a sub-block of a later volume decides
+  };
+  for (const Case& c : cases) {
+    ArchiveFixture fixture;
+    if (c.comment) fixture.AddComment("x");
+    const uint64_t entry = fixture.AddFile("a", "1");
+    fixture.End();
+    fixture.Put16(fixture.MainHeaderOffset() + 3, c.mainFlags);
+    fixture.FixHeaderCrc(fixture.MainHeaderOffset());
+    fixture.Put8(entry + 24, c.unpVer);
+    fixture.FixHeaderCrc(entry);
+    ArchiveReader reader;
+    ASSERT_TRUE(OpenFixture(fixture, reader));
+    EXPECT_EQ(reader.hasComment, c.comment);
+    EXPECT_EQ(reader.isVolume, (c.mainFlags & VolumeFlag) != 0);
+    EXPECT_EQ(reader.notFirstVolume, c.notFirst) << c.mainFlags << " " << int(c.unpVer);
+    // Back at the first block after the main header.
+    EXPECT_EQ(reader.Tell(), 20);
+    EXPECT_NE(reader.ReadBlockHeader(), 0u);
+    EXPECT_EQ(reader.curBlockPos, 20u);
+  }
+  EXPECT_TRUE(hooks.Errors().empty());
+}
+
+TEST_F(ArchiveReaderTest, FindingBlocks) {
+  ArchiveFixture fixture;
+  fixture.AddFile("a", "1");
+  fixture.AddSubBlock("ACL", "acl");
+  const uint64_t stream = fixture.AddSubBlock("STM", "stream");
+  const uint64_t end = fixture.End();
+  // A file header behind the end block, never reached: the end stops searches.
+  ArchiveFixture after;
+  after.AddFile("after", "!");
+  fixture.Bytes().insert(fixture.Bytes().end(), after.Bytes().begin() + 20, after.Bytes().end());
+
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  EXPECT_NE(reader.FindSubBlockByName("STM"), 0u);
+  EXPECT_EQ(reader.curBlockPos, stream);
+  reader.SkipToNextBlock();
+  EXPECT_EQ(reader.FindBlockOfType(FileHeaderType), 0u);
+  EXPECT_EQ(reader.curBlockPos, end);
+  EXPECT_EQ(reader.currentBlockType, EndArchiveType);
+
+  reader.SeekOrFail(20, SeekOrigin::Begin);
+  EXPECT_EQ(reader.FindSubBlockByName("stm"), 0u);  // names compare exactly
+  reader.SeekOrFail(20, SeekOrigin::Begin);
+  EXPECT_EQ(reader.FindBlockOfType(EndArchiveType), 7u);
+  EXPECT_EQ(reader.curBlockPos, end);
+}
+
+namespace {
+uint32_t fakeTicks = 0;
+uint32_t FakeTicks() {
+  return fakeTicks;
+}
+}  // namespace
+
+TEST_F(ArchiveReaderTest, LongSearchesCheckForUserBreak) {
+  ArchiveFixture fixture;
+  for (int i = 0; i < 300; i++) fixture.AddSubBlock("RR", "");
+  fixture.End();
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  const TickSource previous = SetTickSource(FakeTicks);
+  ResetUserBreakClock();
+  fakeTicks = 1000;
+  CheckUserBreak();  // starts the clock
+  fakeTicks = 2000;
+  EXPECT_NE(reader.FindBlockOfType(EndArchiveType), 0u);
+  // 301 blocks read: checked after the 128th and the 256th.
+  EXPECT_EQ(hooks.pumps, 2);
+  SetTickSource(previous);
+  ResetUserBreakClock();
+}
+
+TEST_F(ArchiveReaderTest, SavedPositionIgnoresAReopenedFile) {
+  ArchiveFixture fixture;
+  fixture.AddFile("a", "1");
+  fixture.End();
+  const std::string path = fixture.WriteFile();
+  ArchiveReader reader;
+  ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
+  reader.SeekOrFail(5, SeekOrigin::Begin);
+  SavedPosition saved;
+  saved.Save(reader);
+  reader.SeekOrFail(12, SeekOrigin::Begin);
+  saved.Restore();
+  EXPECT_EQ(reader.Tell(), 5);
+
+  reader.SeekOrFail(12, SeekOrigin::Begin);
+  reader.Close();
+  ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
+  saved.Restore();
+  EXPECT_EQ(reader.Tell(), 0);
+}
+
+TEST_F(ArchiveReaderTest, VolumeThatIsNoArchiveEndsTheProgram) {
+  ArchiveFixture fixture;
+  fixture.Bytes().assign(64, 'v');
+  const std::string path = fixture.WriteFile();
+  EXPECT_EXIT(
+      {
+        ArchiveReader reader;
+        reader.Open(path.c_str(), nullptr);
+        reader.ReopenAsVolume();
+      },
+      testing::ExitedWithCode(2), "");
+}
