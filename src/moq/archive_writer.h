@@ -18,6 +18,7 @@
 
 #include "archive/format.h"
 #include "fs/archive_time.h"
+#include "fs/file_handle.h"
 
 // Where archive bytes go. Bytes already written can be overwritten in place
 // (the header of an entry is finished after its data).
@@ -38,6 +39,21 @@ public:
   uint64_t Size() const override { return bytes.size(); }
 
   std::vector<uint8_t> bytes;
+};
+
+// An archive file being written. The handle is the caller's, open for
+// writing (FileHandle::Create); a failed write goes through the handle's own
+// retry question and error exit.
+class FileSink final : public ArchiveSink {
+public:
+  explicit FileSink(FileHandle& file) : file_(file) {}
+  bool Write(const void* data, size_t size) override;
+  bool WriteAt(uint64_t offset, const void* data, size_t size) override;
+  uint64_t Size() const override { return size_; }
+
+private:
+  FileHandle& file_;
+  uint64_t size_ = 0;
 };
 
 // How an entry's name is stored.

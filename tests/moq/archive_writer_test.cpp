@@ -328,3 +328,25 @@ TEST(ArchiveWriter, RefusesWhatCannotBeReadBack) {
   EXPECT_TRUE(writer.End());
   EXPECT_FALSE(writer.End());
 }
+
+TEST(ArchiveWriter, IntoAFile) {
+  TempDir folder;
+  const std::string path = folder.Path("out.moq");
+  FileHandle file;
+  ASSERT_TRUE(file.Create(path.c_str(), nullptr));
+  FileSink sink(file);
+  ArchiveWriter writer(sink);
+  ASSERT_TRUE(writer.WriteStub("STUB", 4));
+  ASSERT_TRUE(writer.Begin(ArchiveSettings{}));
+  ASSERT_TRUE(writer.AddStoredFile(ArchiveFixture::Info("a.txt"), "abc", 3));
+  ASSERT_TRUE(writer.End());
+  ASSERT_TRUE(file.Close());
+
+  ArchiveReader reader;
+  ASSERT_TRUE(reader.OpenArchive(path.c_str(), nullptr));
+  EXPECT_EQ(reader.sfxOffset, 4u);
+  ASSERT_NE(reader.ReadBlockHeader(), 0u);
+  EXPECT_STREQ(reader.fileHeader.fileName, "a.txt");
+  EXPECT_EQ(reader.fileHeader.fileCrc, Crc32Of("abc", 3));
+  EXPECT_EQ(reader.lastHeaderCrc, reader.fileHeader.headCrc);
+}
