@@ -4,6 +4,7 @@
 // judges the result by the header CRC and the block positions.
 #include "archive/header_decoder.h"
 
+#include "archive/entry_names.h"
 #include "support/crc32.h"
 #include "support/memory.h"
 #include "support/strings.h"
@@ -148,8 +149,8 @@ void DecodeEntryHeader(HeaderBuffer& buffer, EntryHeader& header) {
     header.fileNameW[0] = 0;
   } else {
     if (header.flags & UnicodeNameFlag) {
-      header.fileNameW[0] = 0;  // PENDING: entry name decoding
-      if (header.fileNameW[0] == 0) header.flags &= uint16_t(~UnicodeNameFlag);
+      if (!DecodeEntryName(field, fieldSize, header.fileName, header.fileNameW))
+        header.flags &= uint16_t(~UnicodeNameFlag);
     } else {
       header.fileNameW[0] = 0;
     }

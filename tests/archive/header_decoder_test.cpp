@@ -338,6 +338,25 @@ TEST(HeaderDecoder, NamesAndSeparators) {
   EXPECT_STREQ(header.fileName, "dir\\sub\\file.txt");
   EXPECT_EQ(header.fileNameW[0], 0);
   EXPECT_EQ(header.nameSize, 16);
+
+  // A UTF-8 name: both forms get backslashes.
+  RawEntry utf8;
+  utf8.flags |= UnicodeNameFlag;
+  utf8.name = "d/\xC3\xA9/f";
+  Decode(utf8, header);
+  EXPECT_EQ(std::u16string(header.fileNameW), u"d\\\u00E9\\f");
+  EXPECT_EQ(header.fileName[1], '\\');
+  EXPECT_EQ(header.fileName[3], '\\');
+  EXPECT_TRUE(header.flags & UnicodeNameFlag);
+
+  // A Unicode form that decodes to nothing drops the flag.
+  RawEntry empty;
+  empty.flags |= UnicodeNameFlag;
+  empty.name = std::string("abc\0\x04", 5);
+  Decode(empty, header);
+  EXPECT_STREQ(header.fileName, "abc");
+  EXPECT_EQ(header.fileNameW[0], 0);
+  EXPECT_FALSE(header.flags & UnicodeNameFlag);
 }
 
 TEST(HeaderDecoder, OverlongNameIsCutAndFieldsBehindItStillRead) {
