@@ -39,5 +39,7 @@ function(moq_platform_sources out_var)
 endfunction()
 
 if(MOQ_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
+  # Everything else in this build (the unit tests) links the same runtimes.
+  add_link_options(-fsanitize=address,undefined)
 endif()
