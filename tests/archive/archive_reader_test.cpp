@@ -55,6 +55,7 @@ class ArchiveReaderTest : public testing::Test {
 protected:
   ArchiveReaderTest() { Errors().code = ExitCode::Success; }
   ~ArchiveReaderTest() override { Errors().code = ExitCode::Success; }
+  void ExpectImpossibleFirstBlock(ArchiveFixture& fixture);
   ScriptedHooks hooks;
 };
 
@@ -255,11 +256,9 @@ TEST_F(ArchiveReaderTest, EntryClaimingTwoToTheSixtyThreeBytes) {
   EXPECT_EQ(Errors().code, ExitCode::Warning);
 }
 
-TEST_F(ArchiveReaderTest, HeaderSizeBelowSeven) {
-  ArchiveFixture fixture;
-  const uint64_t entry = fixture.AddFile("a", "x");
-  fixture.End();
-  fixture.Put16(entry + 5, 6);
+// The first block after the main header is impossible: the walk ends there
+// with a CRC error and no entry name.
+void ArchiveReaderTest::ExpectImpossibleFirstBlock(ArchiveFixture& fixture) {
   ArchiveReader reader;
   ASSERT_TRUE(OpenFixture(fixture, reader));
   Errors().code = ExitCode::Success;
@@ -268,6 +267,14 @@ TEST_F(ArchiveReaderTest, HeaderSizeBelowSeven) {
   EXPECT_TRUE(reader.brokenHeader);
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{HeaderCorrupt("???")});
   EXPECT_EQ(Errors().code, ExitCode::CrcError);
+}
+
+TEST_F(ArchiveReaderTest, HeaderSizeBelowSeven) {
+  ArchiveFixture fixture;
+  const uint64_t entry = fixture.AddFile("a", "x");
+  fixture.End();
+  fixture.Put16(entry + 5, 6);
+  ExpectImpossibleFirstBlock(fixture);
 }
 
 TEST_F(ArchiveReaderTest, NextBlockNotMovingForward) {
@@ -282,14 +289,7 @@ TEST_F(ArchiveReaderTest, NextBlockNotMovingForward) {
   fixture.Put32(entry + PackSizeAt, uint32_t(wrap));
   fixture.Put32(entry + HighPackSizeAt, uint32_t(wrap >> 32));
   fixture.FixHeaderCrc(entry);
-  ArchiveReader reader;
-  ASSERT_TRUE(OpenFixture(fixture, reader));
-  Errors().code = ExitCode::Success;
-  hooks.log.clear();
-  EXPECT_EQ(reader.ReadBlockHeader(), 0u);
-  EXPECT_TRUE(reader.brokenHeader);
-  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{HeaderCorrupt("???")});
-  EXPECT_EQ(Errors().code, ExitCode::CrcError);
+  ExpectImpossibleFirstBlock(fixture);
 }
 
 TEST_F(ArchiveReaderTest, WrongFileHeaderCrcStillUsesTheEntry) {
@@ -452,4 +452,56 @@ TEST_F(ArchiveReaderTest, VolumeThatIsNoArchiveEndsTheProgram) {
         reader.ReopenAsVolume();
       },
       testing::ExitedWithCode(2), "");
+}
+
+TEST_F(ArchiveReaderTest, OldCommentAndUnknownBlocksAreSteppedOver) {
+  // Main header with an old-style comment block inside it; the reader looks
+  // at 13 bytes of each, and the CRC of the main header covers those.
+  HeaderBuilder comment(OldCommentType, 0);
+  comment.PutBytes("\0\0\0\0\0\0", 6);
+  comment.PutBytes("old comment text", 16);
+  comment.Finish();
+  HeaderBuilder main(ArchiveHeaderType, OldCommentFlag);
+  main.Put16(0);
+  main.Put32(0);
+  main.PutBytes(comment.Bytes().data(), comment.Size());
+  main.Finish(MainHeaderSize);
+  HeaderBuilder unknown(0x77, LongBlockFlag);
+  unknown.Put32(5);  // addSize
+  unknown.Finish();
+  HeaderBuilder authenticity(OldAuthenticityType, 0);
+  authenticity.Finish();
+
+  ArchiveFixture tail;
+  tail.AddFile("f", "data");
+  tail.End();
+  ArchiveFixture fixture;
+  std::vector<uint8_t>& bytes = fixture.Bytes();
+  bytes.assign(ArchiveMarker, ArchiveMarker + MarkerSize);
+  bytes.insert(bytes.end(), main.Bytes().begin(), main.Bytes().end());
+  const uint64_t unknownAt = bytes.size();
+  bytes.insert(bytes.end(), unknown.Bytes().begin(), unknown.Bytes().end());
+  bytes.insert(bytes.end(), 5, 0xEE);
+  bytes.insert(bytes.end(), authenticity.Bytes().begin(), authenticity.Bytes().end());
+  bytes.insert(bytes.end(), tail.Bytes().begin() + 20, tail.Bytes().end());
+
+  ArchiveReader reader;
+  ASSERT_TRUE(OpenFixture(fixture, reader));
+  EXPECT_TRUE(reader.hasComment);
+  EXPECT_EQ(uint64_t(reader.Tell()), unknownAt);
+  EXPECT_EQ(reader.ReadBlockHeader(), 11u);
+  EXPECT_EQ(reader.nextBlockPos, unknownAt + 11 + 5);
+  reader.SkipToNextBlock();
+  EXPECT_EQ(reader.ReadBlockHeader(), 7u);
+  EXPECT_EQ(reader.currentBlockType, OldAuthenticityType);
+  reader.SkipToNextBlock();
+  EXPECT_NE(reader.ReadBlockHeader(), 0u);
+  EXPECT_STREQ(reader.fileHeader.fileName, "f");
+
+  // The embedded comment block: 13 bytes read, its whole size stepped over.
+  reader.SeekOrFail(OldCommentOffset, SeekOrigin::Begin);
+  EXPECT_EQ(reader.ReadBlockHeader(), OldCommentReadSize);
+  EXPECT_EQ(reader.currentBlockType, OldCommentType);
+  EXPECT_EQ(reader.nextBlockPos, OldCommentOffset + comment.Size());
+  EXPECT_TRUE(hooks.Errors().empty());
 }
