@@ -12,6 +12,10 @@ namespace {
 
 ErrorState errorState;
 
+// An exhausted heap ends the process through MemoryErrorExit from the start,
+// so that files created before the first ResetErrors are cleaned up too.
+const bool memoryHandlerSet = (SetOutOfMemoryHandler(MemoryErrorExit), true);
+
 // A missing name must not reach "%s".
 const char* NameOrEmpty(const char* name) {
   return name ? name : "";
