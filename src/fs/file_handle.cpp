@@ -158,7 +158,9 @@ void FileHandle::Write(const void* data, uint32_t size) {
 bool FileHandle::Seek(int64_t offset, SeekOrigin origin) {
   if (!IsOpen()) return true;
   if (offset < 0 && origin != SeekOrigin::Begin) {
-    offset += origin == SeekOrigin::Current ? Tell() : GetLength();
+    int64_t base = origin == SeekOrigin::Current ? Tell() : GetLength();
+    if (base < 0) return false;
+    offset += base;
     origin = SeekOrigin::Begin;
   }
   return OsSeekFile(osHandle, offset, origin);
