@@ -1,0 +1,62 @@
+// The LZ encoder of moq: turns entries into the packed stream that the
+// extractor's LZ decoder reads (unpack versions 29 and 36). Levels 1 (fastest)
+// to 5 (smallest). One encoder serves a whole archive: for solid archives it
+// keeps its window, distances, tables and filter definitions from entry to
+// entry, exactly as the extractor's single decoder does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// Where packed bytes go. Write returns false on failure, which fails the
+// entry being encoded.
+class ByteSink {
+public:
+  virtual bool Write(const uint8_t* data, size_t size) = 0;
+
+protected:
+  ~ByteSink() = default;
+};
+
+// What the encoder sent, summed over all entries; used by tests and the
+// benchmark to see which parts of the format an input exercised.
+struct LzEncoderStats {
+  uint64_t literals = 0;
+  uint64_t matches = 0;            // new distance, main symbols 271..298
+  uint64_t repeatLastMatch = 0;    // symbol 258
+  uint64_t recentMatches[4] = {};  // symbols 259..262
+  uint64_t shortMatches = 0;       // symbols 263..270
+  uint64_t lowDistanceRuns = 0;    // low-distance symbol 16
+  uint64_t tableHeaders = 0;       // block headers written
+  uint64_t deltaTableHeaders = 0;  // of which coded against the previous lengths
+  uint64_t keptTables = 0;         // solid entries that began with the previous entry's tables
+  uint64_t e8e9Blocks = 0;         // filter records by kind
+  uint64_t deltaBlocks = 0;
+};
+
+class LzEncoder {
+public:
+  static const int MinLevel = 1;
+  static const int MaxLevel = 5;
+  static const int DefaultLevel = 3;
+
+  // level is clamped to 1..5. With useFilters, executable code and tables
+  // of fixed-size records are preprocessed where it pays.
+  explicit LzEncoder(int level = DefaultLevel, bool useFilters = true);
+  ~LzEncoder();
+  LzEncoder(const LzEncoder&) = delete;
+  LzEncoder& operator=(const LzEncoder&) = delete;
+
+  // Packs one entry and writes its whole packed stream to out. solid: the
+  // entry continues the previous one (the archive's solid flag for this
+  // entry); the first entry of an archive is never solid. Returns false
+  // when out fails.
+  bool EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out);
+
+  const LzEncoderStats& Stats() const;
+
+private:
+  struct State;
+  std::unique_ptr<State> state;
+};
