@@ -1,6 +1,6 @@
 #include "moq/bit_writer.h"
 
-void BitWriter::WriteBits(uint32_t value, unsigned count) {
+void PackedBitWriter::WriteBits(uint32_t value, unsigned count) {
   // Feed in pieces of at most 16 bits so that pending (up to 7 bits) plus the
   // piece never overflows 32 bits.
   while (count > 0) {
@@ -17,6 +17,6 @@ void BitWriter::WriteBits(uint32_t value, unsigned count) {
   }
 }
 
-void BitWriter::AlignToByte() {
+void PackedBitWriter::AlignToByte() {
   if (pendingBits != 0) WriteBits(0, 8 - pendingBits);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class BitWriter {
+class PackedBitWriter {
 public:
   // Appends the low `count` bits of `value` (count 0..32), highest first.
   void WriteBits(uint32_t value, unsigned count);

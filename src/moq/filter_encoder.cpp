@@ -60,7 +60,7 @@ uint32_t ChooseDeltaChannels(const uint8_t* p, uint32_t n) {
   return best;
 }
 
-void WriteNumber(BitWriter& bits, uint32_t value) {
+void WriteNumber(PackedBitWriter& bits, uint32_t value) {
   if (value < 16) {
     bits.WriteBits(value, 6);
   } else if (value < 256) {
@@ -202,7 +202,7 @@ void FilterRecordWriter::Write(const FilterBlock& block, uint32_t offset, std::v
   bool isNew = known < 0;
   uint32_t index = isNew ? definitionCount : uint32_t(known);
   uint8_t flags = 0;
-  BitWriter body;
+  PackedBitWriter body;
   // Name the definition whenever it is not the one the previous record used
   // (a record without a number uses that one, or defines the next one).
   if (isNew || index != lastFilterIndex) {

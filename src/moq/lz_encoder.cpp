@@ -231,7 +231,7 @@ uint32_t LengthOpExtraBits(uint8_t symbol) {
 
 // The 20 lengths of the length-code table, 4 bits each; 15 escapes either
 // the length 15 (followed by 0) or a run of 3 or more zeros.
-void WriteLengthCodeLengths(BitWriter* bits, const uint8_t* lengths, uint64_t* count) {
+void WriteLengthCodeLengths(PackedBitWriter* bits, const uint8_t* lengths, uint64_t* count) {
   for (int i = 0; i < LengthCodeSymbols;) {
     int run = 1;
     if (lengths[i] == 0) {
@@ -258,7 +258,7 @@ void WriteLengthCodeLengths(BitWriter* bits, const uint8_t* lengths, uint64_t* c
 
 // Codes a table header into bits (or only counts it when bits is null).
 // Returns its size in bits, not counting the byte alignment before it.
-uint64_t WriteTableHeader(BitWriter* bits, const uint8_t* lengths, const uint8_t* base, bool delta) {
+uint64_t WriteTableHeader(PackedBitWriter* bits, const uint8_t* lengths, const uint8_t* base, bool delta) {
   LengthOp ops[TableLengths];
   int opCount = MakeLengthOps(lengths, base, ops);
   uint32_t freqs[LengthCodeSymbols] = {};
@@ -369,7 +369,7 @@ struct LzEncoder::State {
   bool entryHasBlock = false;  // a block of this entry has been written
 
   // Emitter.
-  BitWriter bits;
+  PackedBitWriter bits;
   ByteSink* sink = nullptr;
   bool sinkFailed = false;
 

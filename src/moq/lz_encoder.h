@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Where packed bytes go. Write returns false on failure, which fails the
 // entry being encoded.
@@ -17,6 +18,16 @@ public:
 
 protected:
   ~ByteSink() = default;
+};
+
+// Collects the packed bytes in memory.
+class VectorSink final : public ByteSink {
+public:
+  bool Write(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    return true;
+  }
+  std::vector<uint8_t> bytes;
 };
 
 // What the encoder sent, summed over all entries; used by tests and the

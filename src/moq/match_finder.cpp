@@ -6,7 +6,7 @@
 
 namespace {
 
-const uint32_t Hash4Bits = 18;
+const uint32_t Hash4Bits = 20;
 const uint32_t Hash3Bits = 16;
 const uint32_t BufferSize = 2 * MatchFinder::WindowSize;
 
