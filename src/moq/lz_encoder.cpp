@@ -107,14 +107,19 @@ struct LevelParams {
   uint32_t niceLength;
   int lazySteps;
   uint32_t splitChunk;  // tokens between block-split decisions
+  uint32_t hashBits;
+  bool shortMatches;
+  // After this many literals in a row, search only every other position
+  // (0: always search). Incompressible stretches then cost half.
+  uint32_t skipAfter;
 };
 
 const LevelParams Levels[5] = {
-    {4, 24, 0, 0x8000},
-    {12, 48, 1, 0x4000},
-    {48, 128, 1, 0x2000},
-    {160, MaxMatch, 2, 0x2000},
-    {700, MaxMatch, 2, 0x1000},
+    {4, 24, 0, 0x8000, 16, false, 32},
+    {12, 48, 1, 0x4000, 17, true, 128},
+    {48, 128, 1, 0x2000, 18, true, 0},
+    {160, MaxMatch, 2, 0x2000, 20, true, 0},
+    {700, MaxMatch, 2, 0x1000, 20, true, 0},
 };
 
 // One parsed step. For new matches extra is the length's extra value; for
@@ -161,11 +166,22 @@ struct CodeLengths {
   uint8_t* RepeatLength() { return all + MainSymbols + DistanceSymbols + LowDistanceSymbols; }
 };
 
-void BuildLengths(const Histograms& h, CodeLengths& out) {
-  BuildCodeLengths(h.main, MainSymbols, MaxCodeLength, out.Main());
-  BuildCodeLengths(h.distance, DistanceSymbols, MaxCodeLength, out.Distance());
-  BuildCodeLengths(h.low, LowDistanceSymbols, MaxCodeLength, out.Low());
-  BuildCodeLengths(h.repeatLength, RepeatLengthSymbols, MaxCodeLength, out.RepeatLength());
+// With everyCode, unused symbols get long codes too, so that a following
+// solid entry can go on with these tables whatever it holds.
+void BuildLengths(const Histograms& h, CodeLengths& out, bool everyCode = false) {
+  auto build = [everyCode](const uint32_t* freqs, int n, uint8_t* lengths) {
+    if (!everyCode) {
+      BuildCodeLengths(freqs, n, MaxCodeLength, lengths);
+      return;
+    }
+    uint32_t weighted[MainSymbols];
+    for (int i = 0; i < n; i++) weighted[i] = freqs[i] ? std::min<uint32_t>(freqs[i], 0x3FFFFFF) * 64 : 1;
+    BuildCodeLengths(weighted, n, MaxCodeLength, lengths);
+  };
+  build(h.main, MainSymbols, out.Main());
+  build(h.distance, DistanceSymbols, out.Distance());
+  build(h.low, LowDistanceSymbols, out.Low());
+  build(h.repeatLength, RepeatLengthSymbols, out.RepeatLength());
 }
 
 uint64_t PayloadBits(const Histograms& h, CodeLengths& lengths) {
@@ -367,6 +383,7 @@ struct LzEncoder::State {
   size_t openEnd = 0;
   Histograms openHist, chunkHist;
   bool entryHasBlock = false;  // a block of this entry has been written
+  bool entrySolid = false;
 
   // Emitter.
   PackedBitWriter bits;
@@ -376,7 +393,7 @@ struct LzEncoder::State {
   State(int level, bool filters)
       : params(Levels[level - 1]),
         useFilters(filters),
-        finder(params.chainDepth, params.niceLength) {
+        finder(params.chainDepth, params.niceLength, params.hashBits, params.shortMatches) {
     prices.SetDefaults();
     insertedUpTo = finder.End();
     openHist.Clear();
@@ -532,14 +549,25 @@ void LzEncoder::State::EmitChoice(uint32_t pos, const Choice& c) {
 uint32_t LzEncoder::State::ParseRange(uint32_t pos, uint32_t limit, uint32_t entryEnd) {
   Choice cur;
   bool haveCur = false;
+  uint32_t literalRun = 0;
   while (pos < limit) {
+    if (params.skipAfter != 0 && literalRun >= params.skipAfter && (literalRun & 1) != 0 && !haveCur &&
+        insertedUpTo == pos) {
+      // Passed over without a search and without entering it in the chains.
+      insertedUpTo++;
+      EmitChoice(pos++, Choice{});
+      literalRun++;
+      continue;
+    }
     if (!haveCur) cur = Evaluate(pos, entryEnd);
     haveCur = false;
     if (cur.symbol == 0) {
       EmitChoice(pos, cur);
       pos++;
+      literalRun++;
       continue;
     }
+    literalRun = 0;
     bool deferred = false;
     for (int step = 1; step <= params.lazySteps && pos + step < limit; step++) {
       Choice next = Evaluate(pos + step, entryEnd);
@@ -693,7 +721,9 @@ void LzEncoder::State::WriteBlock(const Token* t, size_t count, bool lastOfEntry
 
   if (header) {
     CodeLengths lengths;
-    BuildLengths(h, lengths);
+    // The last tables of a solid entry are likely to be offered to the next
+    // one (solid entries come in runs).
+    BuildLengths(h, lengths, lastOfEntry && entrySolid);
     uint64_t freshBits = WriteTableHeader(nullptr, lengths.all, ZeroLengths, false);
     uint64_t deltaBits = WriteTableHeader(nullptr, lengths.all, previousLengths, true);
     bool delta = deltaBits < freshBits;
@@ -785,6 +815,7 @@ bool LzEncoder::State::Encode(const uint8_t* data, size_t size, bool solid, Byte
   sink = &out;
   sinkFailed = false;
   if (!solid) ResetForNonSolid();
+  entrySolid = solid;
   entryHasBlock = false;
   recordPool.clear();
   filterBlocks.clear();

@@ -6,7 +6,6 @@
 
 namespace {
 
-const uint32_t Hash4Bits = 20;
 const uint32_t Hash3Bits = 16;
 const uint32_t BufferSize = 2 * MatchFinder::WindowSize;
 
@@ -24,11 +23,13 @@ uint64_t Load64(const uint8_t* p) {
 
 }  // namespace
 
-MatchFinder::MatchFinder(int chainDepth, uint32_t niceLength)
+MatchFinder::MatchFinder(int chainDepth, uint32_t niceLength, uint32_t hashBits, bool shortMatches)
     : chainDepth(chainDepth),
       niceLength(niceLength),
+      hashBits(hashBits),
+      shortMatches(shortMatches),
       buffer(BufferSize + 8),
-      head4(size_t(1) << Hash4Bits),
+      head4(size_t(1) << hashBits),
       chain(WindowSize),
       head3(size_t(1) << Hash3Bits),
       head2(size_t(1) << 16) {
@@ -64,7 +65,7 @@ void MatchFinder::Append(const uint8_t* data, uint32_t count) {
 }
 
 uint32_t MatchFinder::Hash4(uint32_t pos) const {
-  return (Load32(Pointer(pos)) * 2654435761u) >> (32 - Hash4Bits);
+  return (Load32(Pointer(pos)) * 2654435761u) >> (32 - hashBits);
 }
 
 uint32_t MatchFinder::Hash3(uint32_t pos) const {
@@ -97,8 +98,10 @@ void MatchFinder::Insert(uint32_t pos) {
   uint32_t h = Hash4(pos);
   chain[pos & (WindowSize - 1)] = head4[h];
   head4[h] = pos;
-  head3[Hash3(pos)] = pos;
-  head2[Hash2(pos)] = pos;
+  if (shortMatches) {
+    head3[Hash3(pos)] = pos;
+    head2[Hash2(pos)] = pos;
+  }
 }
 
 int MatchFinder::Find(uint32_t pos, uint32_t maxLength, MatchCandidate* out) {
@@ -107,7 +110,7 @@ int MatchFinder::Find(uint32_t pos, uint32_t maxLength, MatchCandidate* out) {
   if (maxLength < 2) return 0;
   // The nearest 2- and 3-byte repeats: far ones never pay for themselves.
   uint32_t cand = head2[Hash2(pos)];
-  if (cand < pos && Reachable(pos, pos - cand) && pos - cand <= 256) {
+  if (shortMatches && cand < pos && Reachable(pos, pos - cand) && pos - cand <= 256) {
     uint32_t len = MatchLength(pos, pos - cand, maxLength);
     if (len >= 2) {
       out[found++] = {len, pos - cand};
@@ -116,7 +119,7 @@ int MatchFinder::Find(uint32_t pos, uint32_t maxLength, MatchCandidate* out) {
   }
   if (maxLength < 4 || best >= maxLength) return found;
   cand = head3[Hash3(pos)];
-  if (cand < pos && Reachable(pos, pos - cand) && pos - cand < 0x2000) {
+  if (shortMatches && cand < pos && Reachable(pos, pos - cand) && pos - cand < 0x2000) {
     uint32_t len = MatchLength(pos, pos - cand, maxLength);
     if (len > best) {
       out[found++] = {len, pos - cand};

@@ -24,8 +24,10 @@ public:
   static const uint32_t MaxCandidates = 40;
 
   // chainDepth: chain links followed per search; niceLength: a match this
-  // long ends the search.
-  MatchFinder(int chainDepth, uint32_t niceLength);
+  // long ends the search; hashBits: size of the chain heads (a small table
+  // stays in cache, a large one keeps chains short on big inputs);
+  // shortMatches: look for 2- and 3-byte repeats too.
+  MatchFinder(int chainDepth, uint32_t niceLength, uint32_t hashBits = 20, bool shortMatches = true);
 
   // Forgets all history: later matches reach back no further than the next
   // byte appended.
@@ -63,6 +65,8 @@ private:
 
   int chainDepth;
   uint32_t niceLength;
+  uint32_t hashBits;
+  bool shortMatches;
   std::vector<uint8_t> buffer;   // 2 windows, holding [base, end)
   uint32_t base = 0;             // logical position of buffer[0]
   uint32_t end = 0;

@@ -1,0 +1,187 @@
+// Round trips through the extractor's own LZ decoder: whatever the encoder
+// chooses, the decoder must give back the exact bytes.
+#include "moq/lz_encoder.h"
+
+#include "testlib/memory_io.h"
+#include "unpack/lz_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Entry {
+  Bytes data;
+  bool solid = false;
+};
+
+Bytes RandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes v(n);
+  for (auto& b : v) b = uint8_t(rng());
+  return v;
+}
+
+// Text-like bytes: words from a small vocabulary, so there are many matches
+// of all lengths at all distances.
+Bytes Words(size_t n, uint32_t seed) {
+  static const char* const vocabulary[] = {"the ", "encoder ", "window ", "match ", "of ", "a ",
+                                           "distance ", "table\n", "(x, y) ", "return 0;\n"};
+  std::mt19937 rng(seed);
+  Bytes v;
+  while (v.size() < n) {
+    const char* w = vocabulary[rng() % 10];
+    v.insert(v.end(), w, w + strlen(w));
+  }
+  v.resize(n);
+  return v;
+}
+
+// Encodes the entries with one encoder and decodes them with one decoder,
+// as an archive writer and an extraction run would; expects every entry
+// back exactly.
+void RoundTrip(int level, const std::vector<Entry>& entries, LzEncoderStats* stats = nullptr,
+               bool filters = true, size_t* packedSize = nullptr) {
+  LzEncoder encoder(level, filters);
+  MemoryIo io;
+  auto decoder = std::make_unique<LzDecoder>(io);
+  ASSERT_TRUE(decoder->AllocateWindow());
+  size_t packed = 0;
+  for (size_t i = 0; i < entries.size(); i++) {
+    VectorSink sink;
+    ASSERT_TRUE(encoder.EncodeEntry(entries[i].data.data(), entries[i].data.size(), entries[i].solid, sink));
+    packed += sink.bytes.size();
+    io.SetInput(sink.bytes);
+    io.output.clear();
+    decoder->targetSize = int64_t(entries[i].data.size());
+    decoder->DecodeEntry(29, entries[i].solid);
+    ASSERT_EQ(io.output.size(), entries[i].data.size()) << "level " << level << " entry " << i;
+    size_t bad = 0;
+    while (bad < io.output.size() && io.output[bad] == entries[i].data[bad]) bad++;
+    ASSERT_EQ(bad, io.output.size()) << "level " << level << " entry " << i << " differs at " << bad;
+    EXPECT_EQ(io.inputPos, io.input.size()) << "decoder left packed bytes unread";
+  }
+  if (stats) *stats = encoder.Stats();
+  if (packedSize) *packedSize = packed;
+}
+
+}  // namespace
+
+TEST(LzEncoder, EveryLevelRoundTripsAdversarialInputs) {
+  Bytes mixed = Words(150000, 1);
+  Bytes noise = RandomBytes(40000, 2);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  mixed.insert(mixed.end(), 70000, 0);
+  struct Case {
+    const char* name;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"one byte", {0x42}},
+      {"all zeros", Bytes(300000, 0)},
+      {"random", RandomBytes(200000, 3)},
+      {"text", Words(200000, 4)},
+      {"mixed", mixed},
+  };
+  for (int level = LzEncoder::MinLevel; level <= LzEncoder::MaxLevel; level++) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      size_t packed = 0;
+      RoundTrip(level, {{c.data, false}}, nullptr, true, &packed);
+      if (c.data.size() > 1000 && std::string(c.name) != "random") {
+        EXPECT_LT(packed, c.data.size() / 3) << "level " << level;
+      }
+      if (std::string(c.name) == "random") {
+        EXPECT_LT(packed, c.data.size() + c.data.size() / 50) << "level " << level;
+      }
+    }
+  }
+}
+
+TEST(LzEncoder, UsesEverySymbolKind) {
+  // Records of 40 bytes with a changing counter give recent-distance and
+  // repeat-last matches; a few far copies with equal low distance bits give
+  // low-distance runs; short text repeats give two-byte matches.
+  Bytes data;
+  for (uint32_t i = 0; i < 3000; i++) {
+    uint8_t record[40] = {};
+    memcpy(record, "RECORD--", 8);
+    record[10] = uint8_t(i), record[11] = uint8_t(i >> 8);
+    data.insert(data.end(), record, record + 40);
+  }
+  Bytes text = Words(100000, 5);
+  data.insert(data.end(), text.begin(), text.end());
+  Bytes noise = RandomBytes(0x20000, 6);
+  Bytes far = noise;
+  // Copies of pieces of the noise at distances that differ by multiples of
+  // 16: same low 4 bits.
+  for (uint32_t k = 0; k < 64; k++) {
+    Bytes piece(noise.begin() + k * 1024, noise.begin() + k * 1024 + 40);
+    far.insert(far.end(), piece.begin(), piece.end());
+    far.insert(far.end(), 24, uint8_t(k));
+  }
+  data.insert(data.end(), far.begin(), far.end());
+  for (int i = 0; i < 2000; i++) {
+    const uint8_t pair[] = {uint8_t('a' + i % 7), uint8_t('0' + i % 5), uint8_t(i * 37)};
+    data.insert(data.end(), pair, pair + 3);
+  }
+  LzEncoderStats stats;
+  RoundTrip(3, {{data, false}, {Words(5000, 7), true}, {Words(300000, 8), true}, {Words(2000, 9), true}}, &stats);
+  EXPECT_GT(stats.literals, 0u);
+  EXPECT_GT(stats.matches, 0u);
+  EXPECT_GT(stats.repeatLastMatch, 0u);
+  for (int i = 0; i < 4; i++) EXPECT_GT(stats.recentMatches[i], 0u) << "recent " << i;
+  EXPECT_GT(stats.shortMatches, 0u);
+  EXPECT_GT(stats.lowDistanceRuns, 0u);
+  EXPECT_GT(stats.tableHeaders, 2u);
+  EXPECT_GT(stats.deltaTableHeaders, 0u);
+  EXPECT_GT(stats.keptTables, 0u);
+}
+
+TEST(LzEncoder, SolidEntriesShareWindowAndTables) {
+  // Many small similar files: solid packing must be much smaller than
+  // packing each on its own, and the small ones go on with kept tables.
+  std::vector<Entry> solid, separate;
+  for (int i = 0; i < 40; i++) {
+    Bytes file = Words(3000 + i * 100, 10);  // same start, growing
+    file.push_back(uint8_t(i));
+    solid.push_back({file, i > 0});
+    separate.push_back({file, false});
+  }
+  LzEncoderStats stats;
+  size_t solidSize = 0, separateSize = 0;
+  RoundTrip(3, solid, &stats, true, &solidSize);
+  RoundTrip(3, separate, nullptr, true, &separateSize);
+  EXPECT_LT(solidSize * 4, separateSize);
+  EXPECT_GT(stats.keptTables, 20u);
+  // A non-solid entry after solid ones forgets the history: a decoder that
+  // kept its window must still not be needed for it.
+  std::vector<Entry> mixed = {{Words(20000, 11), false}, {Words(20000, 11), true},
+                              {Words(20000, 11), false}, {Bytes(), true}, {Bytes(10, 1), true}};
+  for (int level : {1, 5}) RoundTrip(level, mixed);
+}
+
+TEST(LzEncoder, NineMegabytesWrapTheWindow) {
+  // Pieces copied from 1 to 4 MB back, across the window's wrap and the
+  // encoder's buffer slides.
+  Bytes data = RandomBytes(9 << 20, 12);
+  std::mt19937 rng(13);
+  for (size_t pos = 4 << 20; pos + 5000 < data.size(); pos += 3000 + rng() % 20000) {
+    size_t distance = (1 << 20) + rng() % ((3 << 20) - 0x2000);
+    memcpy(&data[pos], &data[pos - distance], 1000 + rng() % 3000);
+  }
+  size_t packed = 0;
+  RoundTrip(1, {{data, false}}, nullptr, true, &packed);
+  EXPECT_LT(packed, data.size() * 97 / 100);
+  // The same in two solid halves: matches from the second into the first.
+  Bytes first(data.begin(), data.begin() + (5 << 20)), second(data.begin() + (5 << 20), data.end());
+  RoundTrip(2, {{first, false}, {second, true}});
+}
