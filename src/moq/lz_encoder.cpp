@@ -109,15 +109,16 @@ struct LevelParams {
   uint32_t splitChunk;  // tokens between block-split decisions
   uint32_t hashBits;
   bool shortMatches;
-  // After this many literals in a row, search only every other position
-  // (0: always search). Incompressible stretches then cost half.
+  // After this many literals in a row, search only every fourth position
+  // (0: always search): incompressible stretches cost far less, and a match
+  // starting in them is found at most three bytes late.
   uint32_t skipAfter;
 };
 
 const LevelParams Levels[5] = {
-    {4, 24, 0, 0x8000, 16, false, 32},
-    {12, 48, 1, 0x4000, 17, true, 128},
-    {48, 128, 1, 0x2000, 18, true, 0},
+    {4, 24, 0, 0x8000, 18, false, 32},
+    {12, 48, 1, 0x4000, 19, true, 64},
+    {48, 128, 1, 0x2000, 20, true, 256},
     {160, MaxMatch, 2, 0x2000, 20, true, 0},
     {700, MaxMatch, 2, 0x1000, 20, true, 0},
 };
@@ -551,10 +552,9 @@ uint32_t LzEncoder::State::ParseRange(uint32_t pos, uint32_t limit, uint32_t ent
   bool haveCur = false;
   uint32_t literalRun = 0;
   while (pos < limit) {
-    if (params.skipAfter != 0 && literalRun >= params.skipAfter && (literalRun & 1) != 0 && !haveCur &&
-        insertedUpTo == pos) {
-      // Passed over without a search and without entering it in the chains.
-      insertedUpTo++;
+    if (params.skipAfter != 0 && literalRun >= params.skipAfter && (literalRun & 3) != 0 && !haveCur) {
+      // Passed over without a search; still entered in the chains, so that
+      // later data can match it.
       EmitChoice(pos++, Choice{});
       literalRun++;
       continue;
@@ -865,6 +865,8 @@ LzEncoder::LzEncoder(int level, bool useFilters)
 LzEncoder::~LzEncoder() = default;
 
 bool LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out) {
+  // Positions inside the encoder are 32-bit (see MatchFinder::NeedsRestart).
+  if (uint64_t(size) >= MaxEntrySize) return false;
   return state->Encode(data, size, solid, out);
 }
 

@@ -48,9 +48,10 @@ struct LzEncoderStats {
 
 class LzEncoder {
 public:
-  static const int MinLevel = 1;
-  static const int MaxLevel = 5;
-  static const int DefaultLevel = 3;
+  static constexpr int MinLevel = 1;
+  static constexpr int MaxLevel = 5;
+  static constexpr int DefaultLevel = 3;
+  static constexpr uint64_t MaxEntrySize = 0x80000000u;
 
   // level is clamped to 1..5. With useFilters, executable code and tables
   // of fixed-size records are preprocessed where it pays.
@@ -62,7 +63,8 @@ public:
   // Packs one entry and writes its whole packed stream to out. solid: the
   // entry continues the previous one (the archive's solid flag for this
   // entry); the first entry of an archive is never solid. Returns false
-  // when out fails.
+  // when out fails, or for an entry of MaxEntrySize bytes or more (to be
+  // stored instead).
   bool EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out);
 
   const LzEncoderStats& Stats() const;

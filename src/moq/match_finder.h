@@ -16,12 +16,12 @@ struct MatchCandidate {
 
 class MatchFinder {
 public:
-  static const uint32_t WindowSize = 0x400000;
+  static constexpr uint32_t WindowSize = 0x400000;
   // A little short of the window, so that sliding the buffer never has to
   // keep bytes that some match could still want while the parser holds back
   // its look-ahead.
-  static const uint32_t MaxDistance = WindowSize - 0x1000;
-  static const uint32_t MaxCandidates = 40;
+  static constexpr uint32_t MaxDistance = WindowSize - 0x1000;
+  static constexpr uint32_t MaxCandidates = 40;
 
   // chainDepth: chain links followed per search; niceLength: a match this
   // long ends the search; hashBits: size of the chain heads (a small table
@@ -36,9 +36,10 @@ public:
   // WindowSize bytes per call.
   void Append(const uint8_t* data, uint32_t count);
   // Logical positions are 32-bit. Long before they wrap, the owner drops
-  // all history before pos (a lost match chance per 3 GB of input) and goes
-  // on at the returned position, which holds the same byte.
-  bool NeedsRestart(uint32_t pos) const { return pos > 0xC0000000u; }
+  // all history before pos (a lost match chance per GB of input) and goes
+  // on at the returned position, which holds the same byte. After a restart
+  // at least 3 GB can follow before positions wrap.
+  bool NeedsRestart(uint32_t pos) const { return pos > 0x40000000u; }
   uint32_t RestartAt(uint32_t pos);
 
   uint32_t End() const { return end; }  // logical position after the last byte

@@ -179,9 +179,9 @@ TEST(LzEncoder, NineMegabytesWrapTheWindow) {
     memcpy(&data[pos], &data[pos - distance], 1000 + rng() % 3000);
   }
   size_t packed = 0;
-  RoundTrip(1, {{data, false}}, nullptr, true, &packed);
-  EXPECT_LT(packed, data.size() * 97 / 100);
+  RoundTrip(3, {{data, false}}, nullptr, true, &packed);
+  EXPECT_LT(packed, data.size() * 92 / 100);
   // The same in two solid halves: matches from the second into the first.
   Bytes first(data.begin(), data.begin() + (5 << 20)), second(data.begin() + (5 << 20), data.end());
-  RoundTrip(2, {{first, false}, {second, true}});
+  RoundTrip(1, {{first, false}, {second, true}});
 }
