@@ -185,3 +185,51 @@ TEST(LzEncoder, NineMegabytesWrapTheWindow) {
   Bytes first(data.begin(), data.begin() + (5 << 20)), second(data.begin() + (5 << 20), data.end());
   RoundTrip(1, {{first, false}, {second, true}});
 }
+
+namespace {
+
+// x86-like code: calls and jumps with near targets among other bytes.
+Bytes FakeCode(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes v(n);
+  static const uint8_t ops[] = {0x8B, 0x89, 0x55, 0x5D, 0xC3, 0x83, 0x50, 0x0F, 0x74, 0x85};
+  for (size_t i = 0; i < n; i++) v[i] = ops[rng() % 10];
+  for (size_t i = 0; i + 5 < n; i += 7 + rng() % 20) {
+    v[i] = rng() % 3 ? 0xE8 : 0xE9;
+    // Calls to a few hundred functions: absolute targets repeat.
+    int32_t target = int32_t(rng() % 300) * 64 - int32_t(i) - 5;
+    memcpy(&v[i + 1], &target, 4);
+  }
+  return v;
+}
+
+// 3-byte pixels of a smooth gradient: pays with Delta.
+Bytes Pixels(size_t n) {
+  Bytes v(n);
+  for (size_t i = 0; i < n; i++) v[i] = uint8_t((i / 3) * (1 + i % 3) / 7 + ((i * 2654435761u) >> 30));
+  return v;
+}
+
+}  // namespace
+
+TEST(LzEncoder, FiltersRoundTripAndPay) {
+  Bytes code = FakeCode(700000, 20);
+  Bytes mixed = FakeCode(150000, 21);
+  Bytes pixels = Pixels(200000);
+  mixed.insert(mixed.end(), pixels.begin(), pixels.end());
+  Bytes text = Words(70000, 22);
+  mixed.insert(mixed.end(), text.begin(), text.end());
+  for (int level : {1, 3, 5}) {
+    LzEncoderStats stats;
+    size_t filtered = 0, plain = 0;
+    // Solid: the definitions made for the first entry serve the later ones.
+    std::vector<Entry> entries = {{code, false}, {mixed, true}, {FakeCode(100000, 23), true}};
+    RoundTrip(level, entries, &stats, true, &filtered);
+    RoundTrip(level, entries, nullptr, false, &plain);
+    EXPECT_GT(stats.e8e9Blocks, 8u) << "level " << level;
+    EXPECT_GT(stats.deltaBlocks, 1u) << "level " << level;
+    EXPECT_LT(filtered, plain * 95 / 100) << "level " << level;
+    // Non-solid: definitions are made again for each entry.
+    RoundTrip(level, {{mixed, false}, {code, false}});
+  }
+}
