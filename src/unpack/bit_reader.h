@@ -12,8 +12,9 @@
 class BitReader {
 public:
   static constexpr int32_t BufferSize = 32768;
-  // PeekBits16 reads three bytes from a position clamped to BufferSize.
-  static constexpr int32_t SpareBytes = 8;
+  // PeekBits16 reads three bytes from a position clamped to BufferSize;
+  // the LZ decoder's hot loop reads up to 16 bytes past the valid input.
+  static constexpr int32_t SpareBytes = 32;
 
   // Index of the current byte; may run past BufferSize on damaged input.
   int32_t bytePos = 0;
@@ -33,7 +34,11 @@ public:
     if (pos > static_cast<uint32_t>(BufferSize)) {
       pos = BufferSize;
     }
-    const uint8_t* p = buffer + pos;
+    return PeekBits16At(buffer + pos, bitPos);
+  }
+
+  // The 16 bits that start `bitPos` bits into the byte at `p`.
+  static uint32_t PeekBits16At(const uint8_t* p, int32_t bitPos) {
     const uint32_t bits = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
     return (bits >> (8 - bitPos)) & 0xFFFF;
   }

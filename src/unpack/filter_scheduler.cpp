@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "support/memory.h"
+
 namespace {
 
 constexpr uint32_t MaxBytecodeLength = 65535;
@@ -16,20 +18,44 @@ constexpr int32_t BodyReadLimit = BitReader::BufferSize - 1;
 
 bool BodyHasRoom(const BitReader& body) { return body.bytePos + 3 <= BodyReadLimit; }
 
+// Records, definitions and their arrays come from the process heap; running
+// out of it is fatal, as for any container.
+template <typename T>
+T* NewFilterObject() {
+  T* object = NewObject<T>();
+  if (object == nullptr) {
+    OutOfMemory();
+  }
+  return object;
+}
+
 }  // namespace
 
 FilterScheduler::FilterScheduler() = default;
 
+FilterScheduler::~FilterScheduler() { ResetFilters(); }
+
 void FilterScheduler::ResetFilters() {
-  pendingFilters.clear();
-  filterDefinitions.clear();
-  lastBlockLengths.clear();
+  for (int32_t i = 0; i < pendingFilters.count; ++i) {
+    DeleteObject(pendingFilters[i]);
+  }
+  for (int32_t i = 0; i < filterDefinitions.count; ++i) {
+    DeleteObject(filterDefinitions[i]);
+  }
+  pendingFilters.Clear();
+  filterDefinitions.Clear();
+  lastBlockLengths.Clear();
   lastFilterIndex = 0;
 }
 
+void FilterScheduler::DropPending(int32_t slot) {
+  DeleteObject(pendingFilters[slot]);
+  pendingFilters[slot] = nullptr;
+}
+
 bool FilterScheduler::HasPending() const {
-  for (const auto& filter : pendingFilters) {
-    if (filter) {
+  for (int32_t i = 0; i < pendingFilters.count; ++i) {
+    if (pendingFilters[i] != nullptr) {
       return true;
     }
   }
@@ -37,22 +63,25 @@ bool FilterScheduler::HasPending() const {
 }
 
 // Compacts the queue (filled slots move down in order), then takes the first
-// empty slot or appends one.
-bool FilterScheduler::QueueFilter(std::unique_ptr<PendingFilter> filter, uint32_t& slot) {
-  size_t filled = 0;
-  for (auto& pending : pendingFilters) {
-    if (pending) {
-      pendingFilters[filled++] = std::move(pending);
+// empty slot or appends one. Takes ownership of `filter` either way.
+bool FilterScheduler::QueueFilter(PendingFilter* filter, int32_t& slot) {
+  int32_t filled = 0;
+  for (int32_t i = 0; i < pendingFilters.count; ++i) {
+    PendingFilter* pending = pendingFilters[i];
+    pendingFilters[i] = nullptr;
+    if (pending != nullptr) {
+      pendingFilters[filled++] = pending;
     }
   }
-  if (filled >= MaxPendingFilters) {
+  if (filled >= static_cast<int32_t>(MaxPendingFilters)) {
+    DeleteObject(filter);
     return false;
   }
-  if (filled == pendingFilters.size()) {
-    pendingFilters.push_back(nullptr);
+  if (filled == pendingFilters.count) {
+    pendingFilters.Push(nullptr);
   }
-  slot = static_cast<uint32_t>(filled);
-  pendingFilters[slot] = std::move(filter);
+  slot = filled;
+  pendingFilters[slot] = filter;
   return true;
 }
 
@@ -73,28 +102,28 @@ bool FilterScheduler::AddFilter(uint32_t header, const uint8_t* bytes, uint32_t 
       index = number - 1;
     }
   }
-  if (index > filterDefinitions.size() || index > lastBlockLengths.size()) {
+  if (index > static_cast<uint32_t>(filterDefinitions.count) || index > static_cast<uint32_t>(lastBlockLengths.count)) {
     return false;
   }
   lastFilterIndex = index;
-  const bool isNew = index == filterDefinitions.size();
+  const bool isNew = index == static_cast<uint32_t>(filterDefinitions.count);
   if (isNew) {
     if (index >= MaxDefinitions) {
       return false;
     }
-    filterDefinitions.push_back(std::make_unique<FilterDefinition>());
-    lastBlockLengths.push_back(0);
+    filterDefinitions.Push(NewFilterObject<FilterDefinition>());
+    lastBlockLengths.Push(0);
   } else {
-    ++filterDefinitions[index]->useCount;
+    ++filterDefinitions[static_cast<int32_t>(index)]->useCount;
   }
-  FilterDefinition& definition = *filterDefinitions[index];
+  FilterDefinition& definition = *filterDefinitions[static_cast<int32_t>(index)];
 
-  auto created = std::make_unique<PendingFilter>();
+  PendingFilter* created = NewFilterObject<PendingFilter>();
   PendingFilter& filter = *created;
   filter.definitionIndex = index;
   filter.useCount = definition.useCount;
-  uint32_t slot = 0;
-  if (!QueueFilter(std::move(created), slot)) {
+  int32_t slot = 0;
+  if (!QueueFilter(created, slot)) {
     return false;
   }
 
@@ -103,9 +132,9 @@ bool FilterScheduler::AddFilter(uint32_t header, const uint8_t* bytes, uint32_t 
     offset += 258;
   }
   filter.blockStart = (offset + writePos) & WindowMask;
-  filter.blockLength = (header & 0x20) ? ReadNumber(body) : lastBlockLengths[index];
+  filter.blockLength = (header & 0x20) ? ReadNumber(body) : lastBlockLengths[static_cast<int32_t>(index)];
   filter.inNextWindow = flushPos != writePos && ((flushPos - writePos) & WindowMask) <= offset;
-  lastBlockLengths[index] = filter.blockLength;
+  lastBlockLengths[static_cast<int32_t>(index)] = filter.blockLength;
 
   uint32_t* regs = filter.program.initialRegs;
   std::memset(regs, 0, sizeof(filter.program.initialRegs));
@@ -132,7 +161,7 @@ bool FilterScheduler::AddFilter(uint32_t header, const uint8_t* bytes, uint32_t 
     ok = (header & 0x08) == 0 || ReadUserGlobals(filter);
   }
   if (!ok) {
-    pendingFilters[slot].reset();
+    DropPending(slot);
   }
   return ok;
 }
@@ -142,14 +171,15 @@ bool FilterScheduler::ReadDefinitionBytecode(FilterDefinition& definition) {
   if (length == 0 || length > MaxBytecodeLength) {
     return false;
   }
-  std::vector<uint8_t> bytecode(length);
+  ByteArray bytecode;
+  bytecode.Reserve(static_cast<int32_t>(length));
   for (uint32_t i = 0; i < length; ++i) {
     if (!BodyHasRoom(body)) {
       return false;
     }
-    bytecode[i] = static_cast<uint8_t>(body.ReadBits(8));
+    bytecode.items[i] = static_cast<uint8_t>(body.ReadBits(8));
   }
-  machine.PrepareProgram(bytecode.data(), length, definition.program);
+  machine.PrepareProgram(bytecode.items, length, definition.program);
   return true;
 }
 
@@ -192,7 +222,7 @@ bool FilterScheduler::ReadUserGlobals(PendingFilter& filter) {
 // each run and whatever the run asks to keep comes back, so that a program
 // can carry state from block to block.
 void FilterScheduler::RunPendingFilter(PendingFilter& filter, int64_t producedSize) {
-  std::vector<uint8_t>& kept = filterDefinitions[filter.definitionIndex]->program.globalData;
+  std::vector<uint8_t>& kept = filterDefinitions[static_cast<int32_t>(filter.definitionIndex)]->program.globalData;
   std::vector<uint8_t>& globals = filter.program.globalData;
   if (kept.size() > FilterFixedGlobalSize) {
     globals.resize(kept.size());
@@ -220,8 +250,8 @@ void FilterScheduler::RunPendingFilter(PendingFilter& filter, int64_t producedSi
 uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32_t writePos, WindowOutput& output) {
   uint32_t written = flushPos;
   uint32_t size = (writePos - written) & WindowMask;
-  for (size_t i = 0; i < pendingFilters.size(); ++i) {
-    PendingFilter* filter = pendingFilters[i].get();
+  for (int32_t i = 0; i < pendingFilters.count; ++i) {
+    PendingFilter* filter = pendingFilters[i];
     if (filter == nullptr) {
       continue;
     }
@@ -241,8 +271,8 @@ uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32
     if (filter->blockLength > size) {
       // Not complete yet: everything from the block on waits for a later
       // flush, and so do the filters behind it.
-      for (size_t k = i; k < pendingFilters.size(); ++k) {
-        if (pendingFilters[k]) {
+      for (int32_t k = i; k < pendingFilters.count; ++k) {
+        if (pendingFilters[k] != nullptr) {
           pendingFilters[k]->inNextWindow = false;
         }
       }
@@ -259,10 +289,10 @@ uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32
     RunPendingFilter(*filter, output.ProducedSize());
     const uint8_t* result = filter->program.filteredData;
     uint32_t resultSize = filter->program.filteredSize;
-    pendingFilters[i].reset();
+    DropPending(i);
 
-    while (i + 1 < pendingFilters.size()) {
-      PendingFilter* next = pendingFilters[i + 1].get();
+    while (i + 1 < pendingFilters.count) {
+      PendingFilter* next = pendingFilters[i + 1];
       if (next == nullptr || next->blockStart != blockStart || next->blockLength != resultSize || next->inNextWindow) {
         break;
       }
@@ -271,7 +301,7 @@ uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32
       RunPendingFilter(*next, output.ProducedSize());
       result = next->program.filteredData;
       resultSize = next->program.filteredSize;
-      pendingFilters[i].reset();
+      DropPending(i);
     }
     output.EmitUnpacked(result, resultSize);
     written = blockEnd;

@@ -12,9 +12,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
+#include "support/growable_array.h"
 #include "unpack/bit_reader.h"
 #include "unpack/filter_machine.h"
 
@@ -59,6 +58,7 @@ public:
   static constexpr uint32_t MaxPendingFilters = 8192;
 
   FilterScheduler();
+  ~FilterScheduler();
   FilterScheduler(const FilterScheduler&) = delete;
   FilterScheduler& operator=(const FilterScheduler&) = delete;
 
@@ -79,7 +79,8 @@ public:
   uint32_t Flush(const uint8_t* window, uint32_t flushPos, uint32_t writePos, WindowOutput& output);
 
 private:
-  bool QueueFilter(std::unique_ptr<PendingFilter> filter, uint32_t& slot);
+  bool QueueFilter(PendingFilter* filter, int32_t& slot);
+  void DropPending(int32_t slot);
   bool ReadDefinitionBytecode(FilterDefinition& definition);
   void SetFixedGlobals(PendingFilter& filter);
   bool ReadUserGlobals(PendingFilter& filter);
@@ -89,9 +90,10 @@ private:
 
   FilterMachine machine;
   BitReader body;
-  std::vector<std::unique_ptr<FilterDefinition>> filterDefinitions;
-  // Slots may be empty; filled ones keep record order.
-  std::vector<std::unique_ptr<PendingFilter>> pendingFilters;
-  std::vector<uint32_t> lastBlockLengths;
+  // Owned objects; an exhausted heap while growing these is fatal.
+  GrowableArray<FilterDefinition*> filterDefinitions;
+  // Slots may be empty (null); filled ones keep record order.
+  GrowableArray<PendingFilter*> pendingFilters;
+  GrowableArray<uint32_t> lastBlockLengths;
   uint32_t lastFilterIndex = 0;
 };

@@ -13,13 +13,6 @@ void HuffmanTable::Clear() {
 
 namespace {
 
-// Symbol index for value `v` whose code length is `length`; the length
-// search guarantees v >= codeLimit[length - 1].
-uint32_t SymbolIndex(const HuffmanTable& table, uint32_t v, uint32_t length) {
-  const uint32_t index = table.firstIndex[length] + ((v - table.codeLimit[length - 1]) >> (16 - length));
-  return index < table.symbolCount ? index : 0;
-}
-
 void FillQuickTable(HuffmanTable& table) {
   constexpr uint32_t Shift = 16 - HuffmanTable::QuickBits;
   // codeLimit never decreases with the length, so as the prefix grows the
@@ -37,7 +30,7 @@ void FillQuickTable(HuffmanTable& table) {
     // Every limit up to QuickBits is a multiple of 1 << Shift (or the cap
     // 0xFFFF, above any even value), so all values sharing this prefix get
     // the same length and index.
-    table.quick[prefix] = table.symbols[SymbolIndex(table, v, length)] | (length << 16);
+    table.quick[prefix] = SymbolAt(table, v, length) | (length << 16);
   }
   for (; prefix < (1u << HuffmanTable::QuickBits); ++prefix) {
     table.quick[prefix] = 0;
@@ -75,11 +68,13 @@ void BuildHuffmanTable(const uint8_t* lengths, uint32_t count, HuffmanTable& tab
   FillQuickTable(table);
 }
 
-uint32_t DecodeLongSymbol(const HuffmanTable& table, BitReader& input, uint32_t v) {
+// The lengths up to QuickBits are already ruled out by the quick table, and
+// codeLimit never decreases, so a linear search from there finds the same
+// smallest length as any other search order.
+uint32_t LongCodeLength(const HuffmanTable& table, uint32_t v) {
   uint32_t length = HuffmanTable::QuickBits + 1;
   while (length < 15 && v >= table.codeLimit[length]) {
     ++length;
   }
-  input.SkipBits(length);
-  return table.symbols[SymbolIndex(table, v, length)];
+  return length;
 }

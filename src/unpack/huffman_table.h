@@ -38,16 +38,28 @@ struct HuffmanTable {
 // Builds `table` from `count` code lengths (only their low 4 bits count).
 void BuildHuffmanTable(const uint8_t* lengths, uint32_t count, HuffmanTable& table);
 
-// The search for codes longer than QuickBits; `v` has its lowest bit clear.
-uint32_t DecodeLongSymbol(const HuffmanTable& table, BitReader& input, uint32_t v);
+// Code length for look-ahead `v` (lowest bit clear) when its prefix has no
+// quick entry: the search over the lengths above QuickBits.
+uint32_t LongCodeLength(const HuffmanTable& table, uint32_t v);
 
-// Decodes one symbol and consumes its code.
-inline uint32_t DecodeSymbol(const HuffmanTable& table, BitReader& input) {
+// The symbol of look-ahead `v` whose code has `length` bits; an index past
+// the alphabet gives the first sorted symbol.
+inline uint32_t SymbolAt(const HuffmanTable& table, uint32_t v, uint32_t length) {
+  const uint32_t index = table.firstIndex[length] + ((v - table.codeLimit[length - 1]) >> (16 - length));
+  return table.symbols[index < table.symbolCount ? index : 0];
+}
+
+// Decodes one symbol and consumes its code. `Reader` is a BitReader or
+// anything with its PeekBits16 and SkipBits.
+template <class Reader>
+inline uint32_t DecodeSymbol(const HuffmanTable& table, Reader& input) {
   const uint32_t v = input.PeekBits16() & 0xFFFE;
   const uint32_t entry = table.quick[v >> (16 - HuffmanTable::QuickBits)];
   if (entry != 0) {
     input.SkipBits(entry >> 16);
     return entry & 0xFFFF;
   }
-  return DecodeLongSymbol(table, input, v);
+  const uint32_t length = LongCodeLength(table, v);
+  input.SkipBits(length);
+  return SymbolAt(table, v, length);
 }

@@ -15,7 +15,8 @@
 #include "unpack/lz_decoder.h"
 
 #include <cstring>
-#include <new>
+
+#include "support/memory.h"
 
 namespace {
 
@@ -69,7 +70,91 @@ constexpr uint32_t RecentDistanceCode = 259;
 constexpr uint32_t ShortMatchCode = 263;
 constexpr uint32_t MatchCode = 271;
 
+// Copies a match inside the window and returns the new write position,
+// masked. Matches never cross the window's end on the fast path; near the
+// end every position is masked.
+uint32_t CopyMatch(uint8_t* window, uint32_t writePos, uint32_t length, uint32_t distance) {
+  uint32_t src = writePos - distance;
+  if (src < LzDecoder::WindowSize && src + length <= LzDecoder::WindowSize &&
+      writePos + length <= LzDecoder::WindowSize) {
+    uint8_t* dst = window + writePos;
+    const uint8_t* from = window + src;
+    if (distance >= length) {
+      std::memcpy(dst, from, length);
+    } else {
+      // Overlapping: each byte may be one this copy has just written, which
+      // is how a short distance repeats a pattern.
+      for (uint32_t i = 0; i < length; ++i) {
+        dst[i] = from[i];
+      }
+    }
+    return (writePos + length) & LzDecoder::WindowMask;
+  }
+  for (uint32_t i = 0; i < length; ++i) {
+    window[writePos] = window[src & LzDecoder::WindowMask];
+    ++src;
+    writePos = (writePos + 1) & LzDecoder::WindowMask;
+  }
+  return writePos;
+}
+
+// Window stores go through byte pointers, which may alias any field of the
+// decoder; a bit position kept in the BitReader would be reloaded after
+// every byte. The LZ steps keep it here, in locals whose address never
+// escapes. Reads need no clamp: a
+// step starts at or before dataEnd and reads at most 8 bytes, which the
+// reader's spare bytes cover.
+struct HotInput {
+  const uint8_t* buffer;
+  int32_t bytePos;
+  int32_t bitPos;
+
+  uint32_t PeekBits16() const { return BitReader::PeekBits16At(buffer + bytePos, bitPos); }
+  void SkipBits(uint32_t count) {
+    const uint32_t total = static_cast<uint32_t>(bitPos) + count;
+    bytePos += static_cast<int32_t>(total >> 3);
+    bitPos = static_cast<int32_t>(total & 7);
+  }
+  uint32_t ReadBits(uint32_t count) {
+    const uint32_t value = PeekBits16() >> (16 - count);
+    SkipBits(count);
+    return value;
+  }
+};
+
+// Distance of a main-table match: slot, extra bits and, from slot 10 on,
+// the low four bits from their own table.
+uint32_t ReadDistance(HotInput& in, const HuffmanTable& distanceTable, const HuffmanTable& lowDistanceTable,
+                      uint32_t& lowDistanceLast, uint32_t& lowDistanceRepeats) {
+  const uint32_t slot = DecodeSymbol(distanceTable, in);
+  uint32_t distance = Distance.base[slot] + 1;
+  const uint32_t bits = Distance.bits[slot];
+  if (bits == 0) {
+    return distance;
+  }
+  if (slot <= 9) {
+    return distance + in.ReadBits(bits);
+  }
+  // From slot 10 on the low four bits have their own table, with a code that
+  // repeats the last low value for the next sixteen distances.
+  if (bits > 4) {
+    distance += in.ReadBits(bits - 4) << 4;
+  }
+  if (lowDistanceRepeats > 0) {
+    --lowDistanceRepeats;
+    return distance + lowDistanceLast;
+  }
+  const uint32_t low = DecodeSymbol(lowDistanceTable, in);
+  if (low == 16) {
+    lowDistanceRepeats = 15;
+    return distance + lowDistanceLast;
+  }
+  lowDistanceLast = low;
+  return distance + low;
+}
+
 }  // namespace
+
 
 // Kept out of the decoder's own type so that the decoder has no virtual
 // functions.
@@ -86,14 +171,15 @@ private:
 
 LzDecoder::LzDecoder(PackedIo& io) : io(io) { InitState(false); }
 
-LzDecoder::~LzDecoder() { delete[] window; }
+LzDecoder::~LzDecoder() { MemFree(window); }
 
 bool LzDecoder::AllocateWindow() {
   if (window == nullptr) {
-    window = new (std::nothrow) uint8_t[WindowSize]();
-  }
-  if (window == nullptr) {
-    return false;
+    window = static_cast<uint8_t*>(MemAlloc(WindowSize));
+    if (window == nullptr) {
+      return false;
+    }
+    MemFill(window, 0, WindowSize);
   }
   InitState(false);
   return true;
@@ -155,7 +241,7 @@ void LzDecoder::Decode(bool solid) {
         return;
       }
     }
-    const bool ok = blockMode == BlockMode::Ppm ? PpmStep() : LzStep();
+    const bool ok = blockMode == BlockMode::Ppm ? PpmStep() : LzSteps();
     if (!ok) {
       break;
     }
@@ -277,33 +363,6 @@ bool LzDecoder::HandleEndCode() {
   return false;
 }
 
-uint32_t LzDecoder::ReadDistance() {
-  const uint32_t slot = DecodeSymbol(distanceTable, input);
-  uint32_t distance = Distance.base[slot] + 1;
-  const uint32_t bits = Distance.bits[slot];
-  if (bits == 0) {
-    return distance;
-  }
-  if (slot <= 9) {
-    return distance + input.ReadBits(bits);
-  }
-  // From slot 10 on the low four bits have their own table, with a code that
-  // repeats the last low value for the next sixteen distances.
-  if (bits > 4) {
-    distance += input.ReadBits(bits - 4) << 4;
-  }
-  if (lowDistanceRepeats > 0) {
-    --lowDistanceRepeats;
-    return distance + lowDistanceLast;
-  }
-  const uint32_t low = DecodeSymbol(lowDistanceTable, input);
-  if (low == 16) {
-    lowDistanceRepeats = 15;
-    return distance + lowDistanceLast;
-  }
-  lowDistanceLast = low;
-  return distance + low;
-}
 
 void LzDecoder::PushDistance(uint32_t distance) {
   recentDistances[3] = recentDistances[2];
@@ -312,61 +371,78 @@ void LzDecoder::PushDistance(uint32_t distance) {
   recentDistances[0] = distance;
 }
 
-bool LzDecoder::LzStep() {
-  const uint32_t symbol = DecodeSymbol(mainTable, input);
-  if (symbol < 256) {
-    PutByte(static_cast<uint8_t>(symbol));
-    return true;
-  }
-  if (symbol >= MatchCode) {
-    const uint32_t slot = symbol - MatchCode;
-    uint32_t length = LengthBase[slot] + 3u + input.ReadBits(LengthBits[slot]);
-    const uint32_t distance = ReadDistance();
-    if (distance >= 0x2000) {
-      ++length;
-      if (distance >= 0x40000) {
+// Runs one LZ step and then more, as long as the main loop would do nothing
+// between them: no refill due (the position stays before refillBorder) and
+// no flush due (the write position stays FlushMargin bytes or more behind
+// the unflushed data). End codes and filter records go back to the fields.
+bool LzDecoder::LzSteps() {
+  HotInput in{input.buffer, input.bytePos, input.bitPos};
+  uint8_t* const win = window;
+  uint32_t pos = writePos;
+  const int32_t border = refillBorder;
+  const uint32_t ahead = flushPos == pos ? WindowSize : (flushPos - pos) & WindowMask;
+  int64_t room = int64_t{ahead} - FlushMargin;
+  bool ok = true;
+  for (;;) {
+    const uint32_t symbol = DecodeSymbol(mainTable, in);
+    uint32_t length = 0;
+    uint32_t distance = 0;
+    if (symbol < 256) {
+      win[pos] = static_cast<uint8_t>(symbol);
+      pos = (pos + 1) & WindowMask;
+      room -= 1;
+    } else if (symbol >= MatchCode) {
+      const uint32_t slot = symbol - MatchCode;
+      length = LengthBase[slot] + 3u + in.ReadBits(LengthBits[slot]);
+      distance = ReadDistance(in, distanceTable, lowDistanceTable, lowDistanceLast, lowDistanceRepeats);
+      if (distance >= 0x2000) {
         ++length;
+        if (distance >= 0x40000) {
+          ++length;
+        }
       }
+      PushDistance(distance);
+    } else if (symbol >= ShortMatchCode) {
+      const uint32_t slot = symbol - ShortMatchCode;
+      length = 2;
+      distance = ShortDistanceBase[slot] + 1u + in.ReadBits(ShortDistanceBits[slot]);
+      PushDistance(distance);
+    } else if (symbol >= RecentDistanceCode) {
+      const uint32_t index = symbol - RecentDistanceCode;
+      distance = recentDistances[index];
+      for (uint32_t i = index; i > 0; --i) {
+        recentDistances[i] = recentDistances[i - 1];
+      }
+      recentDistances[0] = distance;
+      const uint32_t slot = DecodeSymbol(repeatLengthTable, in);
+      length = LengthBase[slot] + 2u + in.ReadBits(LengthBits[slot]);
+    } else if (symbol == RepeatLastCode) {
+      // Before any match there is nothing to repeat.
+      if (lastMatchLength != 0) {
+        pos = CopyMatch(win, pos, lastMatchLength, lastMatchDistance);
+        room -= lastMatchLength;
+      }
+    } else {
+      input.bytePos = in.bytePos;
+      input.bitPos = in.bitPos;
+      writePos = pos;
+      ok = symbol == EndCode ? HandleEndCode() : ReadFilterFromLz();
+      return ok;
     }
-    PushDistance(distance);
-    lastMatchDistance = distance;
-    lastMatchLength = length;
-    CopyMatch(length, distance);
-    return true;
-  }
-  if (symbol == EndCode) {
-    return HandleEndCode();
-  }
-  if (symbol == FilterCode) {
-    return ReadFilterFromLz();
-  }
-  if (symbol == RepeatLastCode) {
-    if (lastMatchLength != 0) {
-      CopyMatch(lastMatchLength, lastMatchDistance);
+    if (length != 0) {
+      lastMatchDistance = distance;
+      lastMatchLength = length;
+      pos = CopyMatch(win, pos, length, distance);
+      room -= length;
     }
-    return true;
-  }
-  if (symbol < ShortMatchCode) {
-    const uint32_t index = symbol - RecentDistanceCode;
-    const uint32_t distance = recentDistances[index];
-    for (uint32_t i = index; i > 0; --i) {
-      recentDistances[i] = recentDistances[i - 1];
+    if (room < 0 || in.bytePos > border) {
+      break;
     }
-    recentDistances[0] = distance;
-    const uint32_t slot = DecodeSymbol(repeatLengthTable, input);
-    const uint32_t length = LengthBase[slot] + 2u + input.ReadBits(LengthBits[slot]);
-    lastMatchDistance = distance;
-    lastMatchLength = length;
-    CopyMatch(length, distance);
-    return true;
   }
-  const uint32_t slot = symbol - ShortMatchCode;
-  const uint32_t distance = ShortDistanceBase[slot] + 1u + input.ReadBits(ShortDistanceBits[slot]);
-  PushDistance(distance);
-  lastMatchDistance = distance;
-  lastMatchLength = 2;
-  CopyMatch(2, distance);
-  return true;
+  input.bytePos = in.bytePos;
+  input.bitPos = in.bitPos;
+  writePos = pos;
+  return ok;
 }
 
 bool LzDecoder::PpmStep() {
@@ -401,7 +477,7 @@ bool LzDecoder::PpmStep() {
       if (length == -1) {
         return false;
       }
-      CopyMatch(static_cast<uint32_t>(length) + 32, distance + 2);
+      writePos = CopyMatch(window, writePos, static_cast<uint32_t>(length) + 32, distance + 2);
       return true;
     }
     case 5: {
@@ -409,36 +485,12 @@ bool LzDecoder::PpmStep() {
       if (length == -1) {
         return false;
       }
-      CopyMatch(static_cast<uint32_t>(length) + 4, 1);
+      writePos = CopyMatch(window, writePos, static_cast<uint32_t>(length) + 4, 1);
       return true;
     }
     default:
       PutByte(static_cast<uint8_t>(ppmEscape));
       return true;
-  }
-}
-
-void LzDecoder::CopyMatch(uint32_t length, uint32_t distance) {
-  uint32_t src = writePos - distance;
-  if (src < WindowSize && src + length <= WindowSize && writePos + length <= WindowSize) {
-    uint8_t* dst = window + writePos;
-    const uint8_t* from = window + src;
-    writePos += length;
-    if (distance >= length) {
-      std::memcpy(dst, from, length);
-      return;
-    }
-    // Overlapping: each byte may be one this copy has just written, which is
-    // how a short distance repeats a pattern.
-    for (uint32_t i = 0; i < length; ++i) {
-      dst[i] = from[i];
-    }
-    return;
-  }
-  for (uint32_t i = 0; i < length; ++i) {
-    window[writePos] = window[src & WindowMask];
-    ++src;
-    writePos = (writePos + 1) & WindowMask;
   }
 }
 
@@ -486,15 +538,15 @@ bool LzDecoder::ReadFilterFromLz() {
   } else if (length == 8) {
     length = input.ReadBits(16);
   }
-  filterRecord.resize(length);
+  filterRecord.Resize(static_cast<int32_t>(length));
   for (uint32_t i = 0; i < length; ++i) {
     // The last byte may come from the stale buffer when the input ends.
     if (input.bytePos >= dataEnd - 1 && !RefillInput() && i + 1 < length) {
       return false;
     }
-    filterRecord[i] = static_cast<uint8_t>(input.ReadBits(8));
+    filterRecord.items[i] = static_cast<uint8_t>(input.ReadBits(8));
   }
-  return filters.AddFilter(header, filterRecord.data(), length, writePos, flushPos);
+  return filters.AddFilter(header, filterRecord.items, length, writePos, flushPos);
 }
 
 bool LzDecoder::ReadFilterFromPpm() {
@@ -517,14 +569,14 @@ bool LzDecoder::ReadFilterFromPpm() {
     }
     length = high * 256 + low;
   }
-  filterRecord.resize(static_cast<size_t>(length));
+  filterRecord.Resize(length);
   for (int32_t i = 0; i < length; ++i) {
     const int32_t byte = DecodePpmSymbol();
     if (byte == -1) {
       return false;
     }
-    filterRecord[static_cast<size_t>(i)] = static_cast<uint8_t>(byte);
+    filterRecord[i] = static_cast<uint8_t>(byte);
   }
-  return filters.AddFilter(static_cast<uint32_t>(header), filterRecord.data(), static_cast<uint32_t>(length),
+  return filters.AddFilter(static_cast<uint32_t>(header), filterRecord.items, static_cast<uint32_t>(length),
                            writePos, flushPos);
 }

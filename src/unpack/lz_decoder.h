@@ -13,8 +13,7 @@
 
 #include <cstdint>
 
-#include <vector>
-
+#include "support/growable_array.h"
 #include "unpack/bit_reader.h"
 #include "unpack/filter_scheduler.h"
 #include "unpack/huffman_table.h"
@@ -62,12 +61,10 @@ private:
   bool RefillInput();
   bool ReadCodeLengths();
   bool HandleEndCode();
-  bool LzStep();
+  bool LzSteps();
   bool PpmStep();
-  uint32_t ReadDistance();
   void PutByte(uint8_t value) { window[writePos++] = value; }
   void PushDistance(uint32_t distance);
-  void CopyMatch(uint32_t length, uint32_t distance);
   void FlushWindow();
   // The scheduler's view of the window output during a flush.
   class FlushOutput;
@@ -112,7 +109,7 @@ private:
 
   FilterScheduler filters;
   // One filter record's body as read from the stream (up to 65535 bytes).
-  std::vector<uint8_t> filterRecord;
+  ByteArray filterRecord;
 };
 
 static_assert(LzDecoder::WindowSize == FilterScheduler::WindowSize);
