@@ -104,22 +104,14 @@ uint32_t CopyMatch(uint8_t* window, uint32_t writePos, uint32_t length, uint32_t
 // escapes. Reads need no clamp: a
 // step starts at or before dataEnd and reads at most 8 bytes, which the
 // reader's spare bytes cover.
-struct HotInput {
+struct HotInput : BitPosition<HotInput> {
   const uint8_t* buffer;
-  int32_t bytePos;
-  int32_t bitPos;
 
+  explicit HotInput(const BitReader& input) : buffer(input.buffer) {
+    bytePos = input.bytePos;
+    bitPos = input.bitPos;
+  }
   uint32_t PeekBits16() const { return BitReader::PeekBits16At(buffer + bytePos, bitPos); }
-  void SkipBits(uint32_t count) {
-    const uint32_t total = static_cast<uint32_t>(bitPos) + count;
-    bytePos += static_cast<int32_t>(total >> 3);
-    bitPos = static_cast<int32_t>(total & 7);
-  }
-  uint32_t ReadBits(uint32_t count) {
-    const uint32_t value = PeekBits16() >> (16 - count);
-    SkipBits(count);
-    return value;
-  }
 };
 
 // Distance of a main-table match: slot, extra bits and, from slot 10 on,
@@ -376,7 +368,7 @@ void LzDecoder::PushDistance(uint32_t distance) {
 // no flush due (the write position stays FlushMargin bytes or more behind
 // the unflushed data). End codes and filter records go back to the fields.
 bool LzDecoder::LzSteps() {
-  HotInput in{input.buffer, input.bytePos, input.bitPos};
+  HotInput in(input);
   uint8_t* const win = window;
   uint32_t pos = writePos;
   const int32_t border = refillBorder;
