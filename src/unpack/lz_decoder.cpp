@@ -69,6 +69,9 @@ constexpr uint32_t RepeatLastCode = 258;
 constexpr uint32_t RecentDistanceCode = 259;
 constexpr uint32_t ShortMatchCode = 263;
 constexpr uint32_t MatchCode = 271;
+// The main loop tells the codes apart by ranges in this order.
+static_assert(EndCode < FilterCode && FilterCode < RepeatLastCode && RepeatLastCode < RecentDistanceCode &&
+              RecentDistanceCode < ShortMatchCode && ShortMatchCode < MatchCode);
 
 // Copies a match inside the window and returns the new write position,
 // masked. Matches never cross the window's end on the fast path; near the
