@@ -14,6 +14,7 @@
 // cross the window's end.
 #include "unpack/lz_decoder.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "support/memory.h"
@@ -371,6 +372,9 @@ void LzDecoder::PushDistance(uint32_t distance) {
 // no flush due (the write position stays FlushMargin bytes or more behind
 // the unflushed data). End codes and filter records go back to the fields.
 bool LzDecoder::LzSteps() {
+  // The main loop ends the entry before a step could start past the valid
+  // input; the unclamped reads of HotInput rely on it.
+  assert(input.bytePos <= dataEnd && dataEnd <= BitReader::BufferSize);
   HotInput in(input);
   uint8_t* const win = window;
   uint32_t pos = writePos;
