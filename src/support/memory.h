@@ -29,6 +29,17 @@ int MemEqual(const void* a, const void* b, size_t n);
 void SetOutOfMemoryHandler(void (*handler)());
 [[noreturn]] void OutOfMemory();
 
+// Set where AddressSanitizer owns operator new; elsewhere the project's own
+// operator new sends an exhausted heap to OutOfMemory() too.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOQ_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MOQ_SANITIZER_ALLOCATOR 1
+#endif
+
 // Object creation on the process heap without exceptions: null when the heap
 // is exhausted, and the caller decides what that means.
 template <typename T, typename... Args>

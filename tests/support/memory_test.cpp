@@ -49,3 +49,17 @@ TEST(Memory, FillCopyEqual) {
   EXPECT_EQ(MemEqual(a, b, 7), 0);
   EXPECT_EQ(MemEqual(a, b, 0), 0);
 }
+
+#if !defined(MOQ_SANITIZER_ALLOCATOR)
+// Standard containers in product code must take the same exit as an
+// exhausted GrowableArray, not abort.
+TEST(MemoryDeathTest, ExhaustedNewTakesTheOutOfMemoryExit) {
+  EXPECT_EXIT(
+      {
+        volatile size_t huge = SIZE_MAX / 2;
+        char* block = new char[huge];
+        block[0] = 1;
+      },
+      testing::ExitedWithCode(8), "");
+}
+#endif
