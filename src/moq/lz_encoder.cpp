@@ -119,8 +119,8 @@ const LevelParams Levels[5] = {
     {4, 24, 0, 0x8000, 18, false, 32},
     {12, 48, 1, 0x4000, 19, true, 64},
     {48, 128, 1, 0x2000, 20, true, 256},
-    {160, MaxMatch, 2, 0x2000, 20, true, 0},
-    {700, MaxMatch, 2, 0x1000, 20, true, 0},
+    {96, 192, 2, 0x2000, 20, true, 0},
+    {320, MaxMatch, 2, 0x1000, 20, true, 0},
 };
 
 // One parsed step. For new matches extra is the length's extra value; for
@@ -145,14 +145,15 @@ struct Histograms {
     for (int i = 0; i < LowDistanceSymbols; i++) low[i] += o.low[i];
     for (int i = 0; i < RepeatLengthSymbols; i++) repeatLength[i] += o.repeatLength[i];
   }
-  // Counts a token for the splitter's estimates. Low-distance runs are left
-  // to the emitter, which sees the final block.
-  void Count(const Token& t) {
+  // Counts a token. withLow: count its low distance bits as a plain
+  // low-distance symbol, good enough for the splitter's estimates; the
+  // emitter counts the final low-distance symbols (with runs) itself.
+  void Count(const Token& t, bool withLow) {
     main[t.symbol]++;
     if (t.symbol >= FirstMatch) {
       uint32_t slot = DistanceSlot(t.distance - 1);
       distance[slot]++;
-      if (slot >= 10) low[(t.distance - 1 - Tables.base[slot]) & 15]++;
+      if (slot >= 10 && withLow) low[(t.distance - 1 - Tables.base[slot]) & 15]++;
     } else if (t.symbol >= FirstRecent && t.symbol < FirstShort) {
       repeatLength[Tables.lengthSlot[t.extra - 2]]++;
     }
@@ -493,7 +494,7 @@ Choice LzEncoder::State::Evaluate(uint32_t pos, uint32_t entryEnd) {
 
 void LzEncoder::State::AddToken(const Token& t) {
   tokens.push_back(t);
-  chunkHist.Count(t);
+  chunkHist.Count(t, true);
   if (tokens.size() - openEnd >= params.splitChunk) ConsiderSplit(false);
 }
 
@@ -676,15 +677,8 @@ void LzEncoder::State::SetTables(CodeLengths& lengths) {
 void LzEncoder::State::WriteBlock(const Token* t, size_t count, bool lastOfEntry) {
   Histograms h;
   h.Clear();
-  for (size_t i = 0; i < count; i++) {
-    h.main[t[i].symbol]++;
-    if (t[i].symbol >= FirstMatch) {
-      h.distance[DistanceSlot(t[i].distance - 1)]++;
-    } else if (t[i].symbol >= FirstRecent && t[i].symbol < FirstShort) {
-      h.repeatLength[Tables.lengthSlot[t[i].extra - 2]]++;
-    }
-  }
-  h.main[EndOfBlock]++;  // low-distance symbols are counted below
+  for (size_t i = 0; i < count; i++) h.Count(t[i], false);
+  h.main[EndOfBlock]++;
 
   std::vector<uint8_t> lowSymbols;
   bool header = true;

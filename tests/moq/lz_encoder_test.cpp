@@ -213,17 +213,17 @@ Bytes Pixels(size_t n) {
 }  // namespace
 
 TEST(LzEncoder, FiltersRoundTripAndPay) {
-  Bytes code = FakeCode(700000, 20);
-  Bytes mixed = FakeCode(150000, 21);
-  Bytes pixels = Pixels(200000);
+  Bytes code = FakeCode(300000, 20);
+  Bytes mixed = FakeCode(100000, 21);
+  Bytes pixels = Pixels(150000);
   mixed.insert(mixed.end(), pixels.begin(), pixels.end());
-  Bytes text = Words(70000, 22);
+  Bytes text = Words(50000, 22);
   mixed.insert(mixed.end(), text.begin(), text.end());
   for (int level : {1, 3, 5}) {
     LzEncoderStats stats;
     size_t filtered = 0, plain = 0;
     // Solid: the definitions made for the first entry serve the later ones.
-    std::vector<Entry> entries = {{code, false}, {mixed, true}, {FakeCode(100000, 23), true}};
+    std::vector<Entry> entries = {{code, false}, {mixed, true}, {FakeCode(60000, 23), true}};
     RoundTrip(level, entries, &stats, true, &filtered);
     RoundTrip(level, entries, nullptr, false, &plain);
     EXPECT_GT(stats.e8e9Blocks, 8u) << "level " << level;
@@ -232,4 +232,31 @@ TEST(LzEncoder, FiltersRoundTripAndPay) {
     // Non-solid: definitions are made again for each entry.
     RoundTrip(level, {{mixed, false}, {code, false}});
   }
+}
+
+TEST(LzEncoder, FailingSinkFailsTheEntryAndTheEncoderGoesOn) {
+  class FailingSink final : public ByteSink {
+  public:
+    int calls = 0;
+    bool Write(const uint8_t*, size_t) override {
+      calls++;
+      return false;
+    }
+  };
+  LzEncoder encoder(1);
+  FailingSink failing;
+  Bytes data = Words(1 << 20, 30);
+  EXPECT_FALSE(encoder.EncodeEntry(data.data(), data.size(), false, failing));
+  EXPECT_EQ(failing.calls, 1);  // nothing more is offered after a failure
+  // Too large an entry is refused before its bytes are read.
+  VectorSink sink;
+  EXPECT_FALSE(encoder.EncodeEntry(data.data(), size_t(LzEncoder::MaxEntrySize), false, sink));
+  EXPECT_TRUE(sink.bytes.empty());
+  // A non-solid entry afterwards starts clean.
+  ASSERT_TRUE(encoder.EncodeEntry(data.data(), 5000, false, sink));
+  MemoryIo io(sink.bytes);
+  auto decoder = std::make_unique<LzDecoder>(io);
+  decoder->targetSize = 5000;
+  decoder->DecodeEntry(29, false);
+  EXPECT_EQ(io.output, Bytes(data.begin(), data.begin() + 5000));
 }
