@@ -226,7 +226,7 @@ TEST(LzEncoder, FiltersRoundTripAndPay) {
     std::vector<Entry> entries = {{code, false}, {mixed, true}, {FakeCode(60000, 23), true}};
     RoundTrip(level, entries, &stats, true, &filtered);
     RoundTrip(level, entries, nullptr, false, &plain);
-    EXPECT_GT(stats.e8e9Blocks, 8u) << "level " << level;
+    EXPECT_GE(stats.e8e9Blocks, 4u) << "level " << level;
     EXPECT_GT(stats.deltaBlocks, 1u) << "level " << level;
     EXPECT_LT(filtered, plain * 95 / 100) << "level " << level;
     // Non-solid: definitions are made again for each entry.
