@@ -462,8 +462,16 @@ Choice LzEncoder::State::Evaluate(uint32_t pos, uint32_t entryEnd) {
   uint32_t maxLength = std::min(MaxMatch, entryEnd - pos);
   if (maxLength < 2) return best;
   const int32_t lit = prices.literalAverage;
+  // What the covered bytes would cost as literals: their own prices for the
+  // first bytes, where short matches are decided, the average beyond.
+  int32_t literalPrefix[17];
+  literalPrefix[0] = 0;
+  for (uint32_t i = 0; i < 16; i++) {
+    literalPrefix[i + 1] = literalPrefix[i] + (i < maxLength ? prices.main[finder.At(pos + i)] : lit);
+  }
   auto consider = [&](uint16_t symbol, uint32_t length, uint32_t distance, int32_t cost) {
-    int32_t gain = int32_t(length) * lit - cost;
+    int32_t covered = length <= 16 ? literalPrefix[length] : literalPrefix[16] + int32_t(length - 16) * lit;
+    int32_t gain = covered - cost;
     if (gain > best.gain) best = Choice{symbol, length, distance, gain};
   };
   if (lastLength != 0 && lastLength <= maxLength && finder.Reachable(pos, lastDistance) &&
