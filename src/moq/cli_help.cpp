@@ -1,0 +1,90 @@
+#include "moq/cli_help.h"
+
+namespace {
+
+const char GeneralHelp[] =
+    "Usage: moq COMMAND ARCHIVE [SWITCHES] [NAMES...]\n"
+    "\n"
+    "Creates, lists, tests and extracts archives and installers.\n"
+    "\n"
+    "Commands:\n"
+    "  a   add files and folders to a new archive or installer\n"
+    "  x   extract with full paths\n"
+    "  t   test: decode and check every entry, write nothing\n"
+    "  l   list the entries and the archive's facts\n"
+    "\n"
+    "moq COMMAND --help explains the switches of a command.\n"
+    "moq --version shows the version.\n"
+    "\n"
+    "Exit codes: 0 success, 1 warning, 2 fatal error or bad command line,\n"
+    "3 CRC error, 5 write error, 6 open error, 8 out of memory,\n"
+    "9 create error, 255 cancelled.\n";
+
+const char ExtractHelp[] =
+    "Usage: moq x ARCHIVE [-o DIR] [-p PASSWORD] [-y | -n] [-q] [MASKS...]\n"
+    "\n"
+    "Extracts the entries of ARCHIVE (a plain archive or an installer made\n"
+    "with -sfx) with their full paths. Names that try to leave the\n"
+    "destination are cut back to a path inside it.\n"
+    "\n"
+    "  -o DIR       extract into DIR instead of the current folder\n"
+    "  -p PASSWORD  password of encrypted entries; without it, a terminal\n"
+    "               is asked when one is needed\n"
+    "  -y           replace existing files without asking\n"
+    "  -n           never replace existing files (skip those entries)\n"
+    "               Without -y or -n a terminal is asked; with no terminal\n"
+    "               the answer is no, and nothing waits for input.\n"
+    "  -q           quiet: no progress bar and no per-entry lines\n"
+    "  MASKS        extract only entries that match one of these masks\n"
+    "               (wildcards * and ?; a folder name selects its contents);\n"
+    "               default: every entry\n"
+    "\n"
+    "Error lines go to standard error. The exit code says how it went (moq --help).\n";
+
+const char TestHelp[] =
+    "Usage: moq t ARCHIVE [-p PASSWORD] [-q] [MASKS...]\n"
+    "\n"
+    "Decodes every entry (or those matching MASKS) and compares its CRC,\n"
+    "writing nothing. Messages and exit codes are those of moq x.\n"
+    "\n"
+    "  -p PASSWORD  password of encrypted entries\n"
+    "  -q           quiet: no progress bar and no per-entry lines\n";
+
+const char ListHelp[] =
+    "Usage: moq l ARCHIVE [-p PASSWORD]\n"
+    "\n"
+    "Lists one line per entry: attributes, size, packed size, ratio, date\n"
+    "and time, CRC-32, method, flags and name. Flags: S solid (continues\n"
+    "the previous entry), E encrypted, < and > split into the previous and\n"
+    "next volume, U Unicode name. Then the totals and the archive's facts:\n"
+    "where it starts in the file (SFX offset), solid, volume, comment.\n"
+    "\n"
+    "  -p PASSWORD  password for an archive whose headers are encrypted\n";
+
+const char AddHelp[] =
+    "Usage: moq a ARCHIVE [-m0..-m5] [-s] [-sfx STUB] [-q] FILES...\n"
+    "\n"
+    "Creates ARCHIVE from FILES (folders are added with everything in them,\n"
+    "under their own name). Times are kept to 100 ns, attributes and\n"
+    "Unicode names are kept, files of 4 GiB and more are supported.\n"
+    "An existing ARCHIVE is replaced.\n"
+    "\n"
+    "  -m0          store without compression\n"
+    "  -m1 .. -m5   compress, from fastest (-m1) to best (-m5); default -m3\n"
+    "  -s           solid: entries share one compression state, which packs\n"
+    "               many small similar files much better\n"
+    "  -sfx STUB    make an installer: write the program STUB (moqsfx.exe)\n"
+    "               followed by the archive\n"
+    "  -q           quiet: no progress bar and no per-entry lines\n";
+
+}  // namespace
+
+const char* CliHelpText(CliCommand command) {
+  switch (command) {
+    case CliCommand::Extract: return ExtractHelp;
+    case CliCommand::Test:    return TestHelp;
+    case CliCommand::List:    return ListHelp;
+    case CliCommand::Add:     return AddHelp;
+    default:                  return GeneralHelp;
+  }
+}

@@ -1,0 +1,178 @@
+#include "moq/cli_options.h"
+
+#include <cstring>
+
+namespace {
+
+struct CommandName {
+  const char* name;
+  CliCommand command;
+};
+
+const CommandName Commands[] = {
+    {"x", CliCommand::Extract},
+    {"t", CliCommand::Test},
+    {"l", CliCommand::List},
+    {"a", CliCommand::Add},
+};
+
+bool IsHelpSwitch(const char* arg) {
+  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 ||
+         std::strcmp(arg, "-?") == 0 || std::strcmp(arg, "/?") == 0;
+}
+
+// Which switches a command accepts; anything else is an error rather than
+// being ignored, so that a typing mistake never extracts somewhere else.
+struct SwitchSet {
+  bool out, password, replace, quiet, method, solid, sfx;
+};
+
+SwitchSet SwitchesOf(CliCommand command) {
+  switch (command) {
+    case CliCommand::Extract: return {true, true, true, true, false, false, false};
+    case CliCommand::Test:    return {false, true, false, true, false, false, false};
+    case CliCommand::List:    return {false, true, false, false, false, false, false};
+    case CliCommand::Add:     return {false, false, false, true, true, true, true};
+    default:                  return {};
+  }
+}
+
+class Parser {
+public:
+  Parser(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+
+  CliParseResult Run() {
+    CliParseResult result;
+    CliOptions& o = result.options;
+    if (argc_ < 2) return Done(result);
+    const char* first = argv_[1];
+    if (IsHelpSwitch(first)) {
+      o.command = CliCommand::Help;
+      if (argc_ > 2)
+        for (const CommandName& c : Commands)
+          if (std::strcmp(argv_[2], c.name) == 0) o.helpFor = c.command;
+      return Done(result);
+    }
+    if (std::strcmp(first, "--version") == 0) {
+      o.command = CliCommand::Version;
+      return Done(result);
+    }
+    for (const CommandName& c : Commands)
+      if (std::strcmp(first, c.name) == 0) o.command = c.command;
+    if (o.command == CliCommand::None)
+      return Fail(result, std::string("unknown command '") + first + "'");
+
+    const SwitchSet allowed = SwitchesOf(o.command);
+    bool switchesEnded = false;
+    bool haveArchive = false;
+    for (index_ = 2; index_ < argc_; ++index_) {
+      const char* arg = argv_[index_];
+      if (!switchesEnded && std::strcmp(arg, "--") == 0) {
+        switchesEnded = true;
+        continue;
+      }
+      if (switchesEnded || arg[0] != '-' || arg[1] == 0) {
+        if (!haveArchive) {
+          o.archive = arg;
+          haveArchive = true;
+        } else {
+          o.names.push_back(arg);
+        }
+        continue;
+      }
+      if (IsHelpSwitch(arg)) {
+        o.helpFor = o.command;
+        o.command = CliCommand::Help;
+        return Done(result);
+      }
+      if (!ParseSwitch(arg, allowed, o, result.error)) return Fail(result, result.error);
+    }
+    if (!haveArchive) return Fail(result, "no archive name given");
+    if (o.command == CliCommand::Add && o.names.empty())
+      return Fail(result, "no files to add given");
+    if (o.command == CliCommand::List && !o.names.empty())
+      return Fail(result, "unexpected argument '" + o.names[0] + "'");
+    return Done(result);
+  }
+
+private:
+  static CliParseResult& Done(CliParseResult& r) {
+    r.ok = true;
+    return r;
+  }
+  static CliParseResult& Fail(CliParseResult& r, const std::string& error) {
+    r.ok = false;
+    r.error = error;
+    return r;
+  }
+
+  // A switch with a value takes it glued ("-oDIR") or as the next argument
+  // ("-o DIR").
+  bool TakeValue(const char* arg, size_t prefixLength, std::string& value, std::string& error) {
+    if (arg[prefixLength] != 0) {
+      value = arg + prefixLength;
+      return true;
+    }
+    if (index_ + 1 >= argc_) {
+      error = std::string("switch ") + arg + " needs a value";
+      return false;
+    }
+    value = argv_[++index_];
+    return true;
+  }
+
+  bool ParseSwitch(const char* arg, const SwitchSet& allowed, CliOptions& o, std::string& error) {
+    const std::string unknown = std::string("unknown switch ") + arg + " for '" +
+                                CliCommandName(o.command) + "'";
+    const char letter = arg[1];
+    if (letter == 'o' && allowed.out) return TakeValue(arg, 2, o.outDir, error);
+    if (letter == 'p' && allowed.password) {
+      o.passwordGiven = true;
+      return TakeValue(arg, 2, o.password, error);
+    }
+    if ((letter == 'y' || letter == 'n') && arg[2] == 0 && allowed.replace) {
+      const ReplaceMode mode = letter == 'y' ? ReplaceMode::All : ReplaceMode::Never;
+      if (o.replace != ReplaceMode::Ask && o.replace != mode) {
+        error = "-y and -n exclude each other";
+        return false;
+      }
+      o.replace = mode;
+      return true;
+    }
+    if (letter == 'q' && arg[2] == 0 && allowed.quiet) {
+      o.quiet = true;
+      return true;
+    }
+    if (letter == 'm' && allowed.method) {
+      if (arg[2] >= '0' && arg[2] <= '5' && arg[3] == 0) {
+        o.method = arg[2] - '0';
+        return true;
+      }
+      error = std::string("bad method ") + arg + ": use -m0 to -m5";
+      return false;
+    }
+    if (letter == 's' && arg[2] == 0 && allowed.solid) {
+      o.solid = true;
+      return true;
+    }
+    if (std::strncmp(arg, "-sfx", 4) == 0 && allowed.sfx) return TakeValue(arg, 4, o.sfxStub, error);
+    error = unknown;
+    return false;
+  }
+
+  int argc_;
+  const char* const* argv_;
+  int index_ = 0;
+};
+
+}  // namespace
+
+CliParseResult ParseCliArguments(int argc, const char* const* argv) {
+  return Parser(argc, argv).Run();
+}
+
+const char* CliCommandName(CliCommand command) {
+  for (const CommandName& c : Commands)
+    if (c.command == command) return c.name;
+  return "";
+}

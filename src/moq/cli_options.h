@@ -1,0 +1,52 @@
+// The moq command line: one command letter, its switches and its names.
+// Parsing is pure: it never touches files or the terminal, so every rule of
+// the syntax is testable on its own. Switches may come before, between or
+// after the names; "--" ends the switches.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class CliCommand {
+  None,     // nothing given: show the general help
+  Help,     // moq --help, or moq CMD --help (then `helpFor` names CMD)
+  Version,  // moq --version
+  Extract,  // moq x
+  Test,     // moq t
+  List,     // moq l
+  Add,      // moq a
+};
+
+// How the replace question is answered when an output file exists.
+enum class ReplaceMode {
+  Ask,     // ask on a terminal; without one the answer is "no"
+  All,     // -y
+  Never,   // -n
+};
+
+struct CliOptions {
+  CliCommand command = CliCommand::None;
+  CliCommand helpFor = CliCommand::None;  // with Help: the command asked about
+  std::string archive;
+  std::vector<std::string> names;  // x, t: entry masks; a: files and folders to add
+  std::string outDir;              // x -o
+  std::string password;            // x, t, l -p
+  bool passwordGiven = false;
+  ReplaceMode replace = ReplaceMode::Ask;
+  bool quiet = false;              // -q: no progress bar, no per-entry lines
+  int method = -1;                 // a -m0..-m5; -1 when not given
+  bool solid = false;              // a -s
+  std::string sfxStub;             // a -sfx STUB
+};
+
+struct CliParseResult {
+  bool ok = false;
+  std::string error;  // when !ok: one line saying what is wrong, without "moq: "
+  CliOptions options;
+};
+
+// Parses argv[1..argc-1]; argv[0] is the program's own name and ignored.
+CliParseResult ParseCliArguments(int argc, const char* const* argv);
+
+// The letter of a command as typed ("x", "t", "l", "a"), empty for others.
+const char* CliCommandName(CliCommand command);

@@ -1,0 +1,103 @@
+#include "moq/cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+CliParseResult Parse(std::initializer_list<const char*> args) {
+  std::vector<const char*> argv{"moq"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return ParseCliArguments(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CliOptions, ExtractSwitchesGluedOrSeparateAnywhere) {
+  CliParseResult r = Parse({"x", "-oout dir", "setup.moq", "-p", "secret", "-y", "-q", "docs\\*.txt"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.command, CliCommand::Extract);
+  EXPECT_EQ(r.options.archive, "setup.moq");
+  EXPECT_EQ(r.options.outDir, "out dir");
+  EXPECT_EQ(r.options.password, "secret");
+  EXPECT_TRUE(r.options.passwordGiven);
+  EXPECT_EQ(r.options.replace, ReplaceMode::All);
+  EXPECT_TRUE(r.options.quiet);
+  ASSERT_EQ(r.options.names.size(), 1u);
+  EXPECT_EQ(r.options.names[0], "docs\\*.txt");
+
+  r = Parse({"x", "a.moq", "-o", "dest", "-n"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.outDir, "dest");
+  EXPECT_EQ(r.options.replace, ReplaceMode::Never);
+  EXPECT_FALSE(r.options.passwordGiven);
+}
+
+TEST(CliOptions, AddMethodSolidAndStub) {
+  CliParseResult r = Parse({"a", "-m5", "-s", "-sfx", "stub.exe", "setup.exe", "dir", "file"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.command, CliCommand::Add);
+  EXPECT_EQ(r.options.method, 5);
+  EXPECT_TRUE(r.options.solid);
+  EXPECT_EQ(r.options.sfxStub, "stub.exe");
+  EXPECT_EQ(r.options.archive, "setup.exe");
+  EXPECT_EQ(r.options.names, (std::vector<std::string>{"dir", "file"}));
+  EXPECT_EQ(Parse({"a", "x.moq", "f"}).options.method, -1);
+  EXPECT_EQ(Parse({"a", "-sfxstub", "x.moq", "f"}).options.sfxStub, "stub");
+}
+
+TEST(CliOptions, DoubleDashEndsSwitches) {
+  CliParseResult r = Parse({"a", "x.moq", "--", "-m1", "-"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.method, -1);
+  EXPECT_EQ(r.options.names, (std::vector<std::string>{"-m1", "-"}));
+}
+
+TEST(CliOptions, HelpAndVersion) {
+  EXPECT_EQ(Parse({}).options.command, CliCommand::None);
+  EXPECT_TRUE(Parse({}).ok);
+  EXPECT_EQ(Parse({"--help"}).options.command, CliCommand::Help);
+  EXPECT_EQ(Parse({"--help"}).options.helpFor, CliCommand::None);
+  EXPECT_EQ(Parse({"--help", "a"}).options.helpFor, CliCommand::Add);
+  EXPECT_EQ(Parse({"--version"}).options.command, CliCommand::Version);
+  for (const char* cmd : {"x", "t", "l", "a"}) {
+    CliParseResult r = Parse({cmd, "--help"});
+    ASSERT_TRUE(r.ok) << cmd;
+    EXPECT_EQ(r.options.command, CliCommand::Help);
+    EXPECT_STREQ(CliCommandName(r.options.helpFor), cmd);
+  }
+  // --help wins over what would otherwise be an error.
+  EXPECT_TRUE(Parse({"x", "-z", "--help"}).ok == false);
+  EXPECT_TRUE(Parse({"x", "--help", "-z"}).ok);
+}
+
+TEST(CliOptions, Errors) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"q", "a.moq"}, "unknown command 'q'"},
+      {{"x"}, "no archive name given"},
+      {{"a", "x.moq"}, "no files to add given"},
+      {{"l", "a.moq", "extra"}, "unexpected argument 'extra'"},
+      {{"x", "a.moq", "-o"}, "switch -o needs a value"},
+      {{"x", "a.moq", "-y", "-n"}, "-y and -n exclude each other"},
+      {{"a", "x.moq", "-m6", "f"}, "bad method -m6: use -m0 to -m5"},
+      {{"a", "x.moq", "-m", "f"}, "bad method -m: use -m0 to -m5"},
+      {{"t", "a.moq", "-y"}, "unknown switch -y for 't'"},
+      {{"x", "a.moq", "-m1"}, "unknown switch -m1 for 'x'"},
+      {{"l", "a.moq", "-q"}, "unknown switch -q for 'l'"},
+      {{"a", "x.moq", "-sx", "f"}, "unknown switch -sx for 'a'"},
+      {{"x", "a.moq", "-yy"}, "unknown switch -yy for 'x'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"moq"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CliParseResult r = ParseCliArguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_FALSE(r.ok) << c.error;
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+}  // namespace
