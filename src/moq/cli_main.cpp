@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "moq/cli_commands.h"
 #include "moq/cli_help.h"
 #include "moq/cli_options.h"
 #include "moq/tool_version.h"
@@ -29,8 +30,13 @@ int MoqMain(int argc, const char* const* argv) {
     case CliCommand::Version:
       std::printf("%s\n", MoqVersionText);
       return 0;
-    default:
-      std::fprintf(stderr, "moq: '%s' is not available yet\n", CliCommandName(options.command));
-      return CommandLineErrorCode;
+    case CliCommand::Extract:
+    case CliCommand::Test:
+      return RunExtractCommand(options);
+    case CliCommand::List:
+      return RunListCommand(options);
+    case CliCommand::Add:
+      return RunAddCommand(options);
   }
+  return CommandLineErrorCode;
 }

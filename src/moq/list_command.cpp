@@ -78,3 +78,109 @@ std::string FormatListTotals(const ListTotals& totals) {
   return Row("", Number(totals.size), Number(totals.packed), FormatRatio(totals.packed, totals.size),
              "", "", "", "", summary);
 }
+
+// The command itself: walks the blocks with the reader and prints what the
+// headers say, without touching any data.
+
+#include "app/errors.h"
+#include "app/messages.h"
+#include "archive/archive_reader.h"
+#include "moq/cli_commands.h"
+#include "moq/terminal_hooks.h"
+#include "support/charset.h"
+
+namespace {
+
+ListRow RowOf(const EntryHeader& header) {
+  ListRow row;
+  row.isDirectory = header.IsDirectory();
+  // As extraction applies them: other systems' attributes mean nothing here.
+  row.attributes = header.hostOs > LastWindowsHostOs ? (row.isDirectory ? DirectoryAttribute : ArchiveAttribute)
+                                                      : header.fileAttr;
+  row.size = header.fullUnpSize;
+  row.packed = header.fullPackSize;
+  row.year = header.mtime.year;
+  row.month = static_cast<int>(header.mtime.month);
+  row.day = header.mtime.day;
+  row.hour = header.mtime.hour;
+  row.minute = header.mtime.minute;
+  row.second = static_cast<int>(header.mtime.second);
+  row.crc = header.fileCrc;
+  row.method = header.method >= '0' && header.method <= '9' ? header.method - '0' : header.method;
+  row.unpVer = header.unpVer;
+  row.solid = (header.flags & SolidEntryFlag) != 0;
+  row.encrypted = (header.flags & EncryptedFlag) != 0;
+  row.splitBefore = (header.flags & SplitBeforeFlag) != 0;
+  row.splitAfter = (header.flags & SplitAfterFlag) != 0;
+  row.unicode = (header.flags & UnicodeNameFlag) != 0;
+  char name[NameBufferSize];
+  if (!row.unicode || !WideToNarrow(header.fileNameW, name, sizeof name))
+    OemToAnsi(header.fileName, name, sizeof name);
+  row.name = name;
+  return row;
+}
+
+void Print(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
+}  // namespace
+
+int RunListCommand(const CliOptions& options) {
+  ScopedTerminal terminal(options, false);
+  ResetErrors();
+  char password[PasswordBufferSize] = {};
+  StrCopyZ(password, options.password.c_str(), sizeof password);
+  {
+    ArchiveReader reader(password);
+    if (!reader.OpenOrReport(options.archive.c_str(), nullptr)) {
+      Raise(ExitCode::OpenError);
+      return static_cast<int>(Errors().code);
+    }
+    if (!reader.ProbeArchive(true) || !reader.IsOpen()) {
+      LogError(LoadText(MsgUnknownFormat));
+      Raise(ExitCode::Warning);
+      return static_cast<int>(Errors().code);
+    }
+    Print("Archive: " + options.archive);
+    Print(FormatListHeader());
+    ListTotals totals;
+    bool nextVolume = false;
+    bool comment = reader.hasComment;
+    while (reader.ReadBlockHeader() != 0) {
+      if (reader.currentBlockType == FileHeaderType) {
+        const ListRow row = RowOf(reader.fileHeader);
+        Print(FormatListRow(row));
+        if (row.isDirectory) {
+          ++totals.folders;
+        } else {
+          ++totals.files;
+          totals.size += row.size;
+          totals.packed += row.packed;
+        }
+      } else if (reader.currentBlockType == SubBlockType) {
+        if (StrEqual(reader.subHeader.fileName, "CMT") == 0) comment = true;
+      } else if (reader.currentBlockType == EndArchiveType) {
+        nextVolume = (reader.endHeader.flags & NextVolumeFlag) != 0;
+        break;
+      }
+      reader.SkipToNextBlock();
+    }
+    Print(FormatListHeader().substr(FormatListHeader().find('\n') + 1));
+    Print(FormatListTotals(totals));
+    char facts[512];
+    std::snprintf(facts, sizeof facts,
+                  "\nSFX offset: %u%s\nSolid: %s\nVolume: %s\nComment: %s\nEncrypted headers: %s",
+                  reader.sfxOffset, reader.sfxOffset != 0 ? " (installer module)" : "",
+                  reader.isSolid ? "yes" : "no",
+                  !reader.isVolume ? "no"
+                  : nextVolume     ? (reader.notFirstVolume ? "yes, continues in the next volume"
+                                                            : "yes, first volume")
+                  : reader.notFirstVolume ? "yes, last volume"
+                                          : "yes",
+                  comment ? "present" : "none", reader.encryptedHeaders ? "yes" : "no");
+    Print(facts);
+  }
+  return static_cast<int>(Errors().code);
+}

@@ -1,0 +1,355 @@
+#include "app/entry_extraction.h"
+
+#include <cstdint>
+
+#include "app/errors.h"
+#include "app/extraction_run.h"
+#include "app/hooks.h"
+#include "app/messages.h"
+#include "app/overwrite.h"
+#include "archive/archive_reader.h"
+#include "archive/volume_switch.h"
+#include "fs/file_handle.h"
+#include "fs/folders.h"
+#include "fs/paths.h"
+#include "support/charset.h"
+#include "support/strings.h"
+#include "unpack/lz_decoder.h"
+
+namespace {
+
+// Above this many bytes a file whose packed data does not fit in the current
+// volume is not preallocated: a size that large is more likely damage than
+// a file, and the space would be taken for nothing.
+const uint64_t LargePreallocation = 100000000;
+// Nothing packs better than this; a header that claims more is not trusted
+// with a preallocation.
+const uint64_t MaxPlausibleRatio = 2048;
+
+const char16_t* WideOrNull(const char16_t* name) { return WStrAbsent(name) ? nullptr : name; }
+
+// Sizes from the archive are 64-bit and unsigned; the pipe and the decoder
+// count in signed 64 bits. No file comes near 2^63 bytes, so a header that
+// claims more is cut there rather than turning into a negative count.
+int64_t ClampSize(uint64_t size) {
+  return size > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(size);
+}
+
+struct EntryNames {
+  char name[NameBufferSize] = {};
+  char16_t nameW[NameBufferSize] = {};
+  bool useWide = false;
+};
+
+// The entry's path as it will be used below the destination: the wide name
+// made safe, its narrow form when that is a usable name, else the archived
+// narrow name made safe.
+void MakeEntryNames(EntryHeader& header, EntryNames& names) {
+  OemToAnsi(header.fileName, header.fileName, sizeof header.fileName);
+  StrCopyZ(names.name, header.fileName, sizeof names.name);
+  names.useWide = (header.flags & UnicodeNameFlag) != 0;
+  if (names.useWide) {
+    SafeRelativePathW(header.fileNameW, names.nameW);
+    char narrow[NameBufferSize];
+    if (WideToNarrow(names.nameW, narrow, sizeof narrow) && IsValidName(narrow))
+      StrCopyZ(names.name, narrow, sizeof names.name);
+  }
+  SafeRelativePath(names.name, names.name);
+}
+
+// The destination of the entry: destPath + name, and the wide twin.
+void MakeDestination(ExtractionRun& run, const ExtractOptions& options, const EntryNames& names) {
+  StrCopyZ(run.destName, options.destPath, sizeof run.destName);
+  const size_t used = StrLen(run.destName);
+  StrCopyZ(run.destName + used, names.name, sizeof run.destName - used);
+  run.destNameW[0] = 0;
+  if (!names.useWide) return;
+  if (!WStrAbsent(options.destPathW))
+    WStrCopyZ(run.destNameW, options.destPathW, NameBufferSize);
+  else if (!NarrowToWide(options.destPath, run.destNameW, NameBufferSize))
+    run.destNameW[0] = 0;
+  const size_t usedW = WStrLen(run.destNameW);
+  WStrCopyZ(run.destNameW + usedW, names.nameW, NameBufferSize - usedW);
+}
+
+void SetTimesByModes(const ExtractOptions& options, const EntryHeader& header,
+                     const ArchiveTime*& mtime, const ArchiveTime*& ctime,
+                     const ArchiveTime*& atime) {
+  mtime = options.mtimeMode != 0 ? &header.mtime : nullptr;
+  ctime = options.ctimeMode != 0 ? &header.ctime : nullptr;
+  atime = options.atimeMode != 0 ? &header.atime : nullptr;
+}
+
+// A folder entry; the destination names are in the run.
+void ExtractFolder(ExtractionRun& run, const ExtractOptions& options, const EntryHeader& header) {
+  const char16_t* wide = WideOrNull(run.destNameW);
+  bool ready = CreateFolder(run.destName, wide, header.fileAttr) == CreateFolderResult::Created;
+  if (!ready) {
+    const uint32_t existing = GetAttributes(run.destName, wide);
+    if (IsDirectoryAttr(existing)) {
+      ready = true;
+      SetAttributes(run.destName, wide, header.fileAttr);
+    } else {
+      if (existing != InvalidAttributes) {
+        // A file holds the folder's name: the replace question decides
+        // whether it goes.
+        bool userSkipped = false;
+        CreateOutputFile(nullptr, run.destName, run.destNameW, header.fileTime, header.fullUnpSize,
+                         userSkipped);
+        wide = WideOrNull(run.destNameW);
+      }
+      CreateFolderChain(run.destName, wide, true);
+      ready = CreateFolder(run.destName, wide, header.fileAttr) == CreateFolderResult::Created ||
+              IsDirectoryAttr(GetAttributes(run.destName, wide));
+    }
+  }
+  if (!ready) {
+    ReportError(LoadText(MsgCannotCreateFolder), run.destName);
+    Raise(ExitCode::CreateError);
+    return;
+  }
+  run.lastExtracted = true;
+  const ArchiveTime *mtime, *ctime, *atime;
+  SetTimesByModes(options, header, mtime, ctime, atime);
+  SetFolderTimes(run.destName, mtime, ctime, atime);
+}
+
+// Creates the output of a file entry; false when it cannot be had. A name
+// the file system refuses gets one more try with its bad characters
+// replaced.
+bool CreateEntryOutput(ExtractionRun& run, const EntryHeader& header, FileHandle& output) {
+  bool userSkipped = false;
+  if (CreateOutputFile(&output, run.destName, run.destNameW, header.fileTime, header.fullUnpSize,
+                       userSkipped))
+    return true;
+  if (userSkipped) return false;
+  ReportCreateError(run.destName);
+  Raise(ExitCode::CreateError);
+  if (IsValidName(run.destName)) return false;
+  ReportError(LoadText(MsgNameChanged));
+  FixInvalidName(run.destName, true);
+  run.destNameW[0] = 0;
+  CreateFolderChain(run.destName, nullptr, true);
+  if (CreateOutputFile(&output, run.destName, nullptr, header.fileTime, header.fullUnpSize,
+                       userSkipped))
+    return true;
+  if (!userSkipped) ReportCreateError(run.destName);
+  return false;
+}
+
+struct DataPlan {
+  bool skipSolid = false;  // not wanted: decoded only to keep the solid state
+  bool testOnly = false;   // decoded and checked, nothing written
+};
+
+// Sends the entry's data through the pipe (and the decoder), checks the CRC
+// and finishes the output file.
+void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReader& reader,
+                 const EntryNames& names, FileHandle& output, const DataPlan& plan) {
+  if (!plan.skipSolid) {
+    if (!plan.testOnly && output.IsCharDeviceOrPipe()) {
+      // A device name ("nul", "con") would swallow or misplace the data.
+      ReportError(LoadText(MsgOutputIsDevice));
+      WriteErrorExit(run.destName);
+    }
+    ++run.extractedCount;
+  }
+
+  const EntryHeader& start = reader.fileHeader;
+  run.packedReadTotal = 0;
+  run.unpackedTotal = 0;
+  run.unpackedCrc = 0xFFFFFFFFu;
+  run.packedCrc = 0xFFFFFFFFu;
+  run.SetDecryption((start.flags & EncryptedFlag) ? start.unpVer : 0, run.password,
+                    (start.flags & SaltFlag) ? start.salt : nullptr, start.unpVer >= 36);
+  run.packedLeft = ClampSize(start.fullPackSize);
+  run.SetSource(&reader, &output);
+  run.testMode = plan.testOnly;
+  run.skipUnpackedCrc = plan.skipSolid;
+
+  if (!plan.testOnly && !reader.brokenHeader &&
+      start.fullPackSize > start.fullUnpSize / MaxPlausibleRatio &&
+      (start.fullUnpSize < LargePreallocation || run.archiveFileSize > start.fullPackSize))
+    output.SetSizeAndRewind(ClampSize(start.fullUnpSize));
+
+  if (!(start.flags & SplitBeforeFlag)) {
+    if (start.method == StoredMethod) {
+      run.CopyStored(start.fullUnpSize);
+    } else {
+      run.decoder->targetSize = ClampSize(start.fullUnpSize);
+      run.decoder->DecodeEntry(start.unpVer, (start.flags & SolidEntryFlag) != 0);
+    }
+  }
+  if (reader.IsOpen()) reader.SkipToNextBlock();
+
+  // A volume switch has replaced the header with the one of the last part,
+  // which carries the CRC of the whole file.
+  const EntryHeader& header = reader.fileHeader;
+  if (plan.skipSolid) return;
+  if (~run.unpackedCrc != header.fileCrc) {
+    ReportError(LoadText((header.flags & EncryptedFlag) ? MsgEncryptedCrcFailed : MsgCrcFailed),
+                names.name);
+    Raise(ExitCode::CrcError);
+    // The output stays open: destroying it deletes the incomplete file.
+    return;
+  }
+  if (plan.testOnly) return;
+  const ArchiveTime *mtime, *ctime, *atime;
+  SetTimesByModes(options, header, mtime, ctime, atime);
+  output.SetTimes(mtime, ctime, atime);
+  output.Close();
+  output.SetAttributesByName(header.fileAttr);
+  run.lastExtracted = true;
+}
+
+// Blocks other than file headers. True when the caller is to go on with
+// the next block without more ado; `stop` tells a false result.
+bool HandleOtherBlock(ExtractionRun& run, ArchiveReader& reader, bool& stop) {
+  stop = false;
+  switch (reader.currentBlockType) {
+    case FileHeaderType:
+      return false;
+    case OldAuthenticityType:
+    case OldSignatureType:
+      run.authenticitySeen = true;
+      break;
+    case SubBlockType:
+      if (StrEqual(reader.subHeader.fileName, "AV") == 0) run.authenticitySeen = true;
+      // Security descriptors and streams stored behind the last extracted
+      // file (lastExtracted) would be applied here; this build passes them
+      // over like any other sub-block.
+      break;
+    case EndArchiveType:
+      if (!(reader.endHeader.flags & NextVolumeFlag)) {
+        stop = true;
+        return true;
+      }
+      if (!OpenNextVolume(reader, nullptr, static_cast<char>(run.runCommandByte))) {
+        Raise(ExitCode::Warning);
+        stop = true;
+        return true;
+      }
+      run.authenticitySeen = false;
+      // The switch has read the new volume's first block; read it again.
+      reader.Seek(static_cast<int64_t>(reader.curBlockPos), SeekOrigin::Begin);
+      return true;
+    default:
+      break;
+  }
+  reader.SkipToNextBlock();
+  return true;
+}
+
+}  // namespace
+
+bool IsEntrySelected(ExtractOptions& options, const char* name, bool& exact) {
+  exact = false;
+  const char* mask;
+  const char16_t* maskW;
+  options.fileMasks.Rewind();
+  while (options.fileMasks.Next(&mask, &maskW)) {
+    if (MatchName(mask, name)) {
+      exact = CompareNames(mask, name) == 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ExtractBlock(ExtractionRun& run, ExtractOptions& options, ArchiveReader& reader, uint32_t size) {
+  if (size == 0) {
+    if (!run.continuesInNextVolume) return false;
+    if (!OpenNextVolume(reader, nullptr, static_cast<char>(run.runCommandByte))) {
+      Raise(ExitCode::Warning);
+      return false;
+    }
+    run.authenticitySeen = false;
+  }
+  bool stop;
+  if (HandleOtherBlock(run, reader, stop)) return !stop;
+
+  // A file header.
+  EntryHeader& header = reader.fileHeader;
+  run.lastExtracted = false;
+  // Nothing that follows an authenticity block in the same volume is
+  // extracted.
+  if (run.authenticitySeen) return false;
+
+  EntryNames names;
+  MakeEntryNames(header, names);
+  bool exact = false;
+  // A name that is nothing once made safe ("..", "C:") would stand for the
+  // destination folder itself; it is never selected.
+  bool selected = names.name[0] != 0 && IsEntrySelected(options, names.name, exact);
+  if (selected && !exact) run.allMatchesExact = false;
+
+  if (header.hostOs <= LastWindowsHostOs && (header.fileAttr & 0x08)) {
+    // A volume label: nothing to create.
+    reader.SkipToNextBlock();
+    return true;
+  }
+  if ((header.flags & FileVersionFlag) && !exact) selected = false;
+  if (header.hostOs > LastWindowsHostOs)
+    header.fileAttr = header.IsDirectory() ? DirectoryAttribute : ArchiveAttribute;
+
+  run.continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
+  run.volumeSwitchFailed = false;
+  reader.Seek(static_cast<int64_t>(reader.nextBlockPos - header.fullPackSize), SeekOrigin::Begin);
+
+  const bool testing = options.command == RunCommand::Test;
+  DataPlan plan;
+  bool extract = false;
+  if (selected || reader.isSolid) {
+    plan.skipSolid = !selected;
+    // The progress line, which also lets a cancel arrive.
+    Hooks().ReportFileStart(names.name, plan.skipSolid);
+    if (Interaction().cancelState != CancelState::Running) return false;
+
+    if ((header.flags & EncryptedFlag) && run.password[0] == 0 &&
+        !Hooks().AskPassword(1, names.name, run.password, sizeof run.password)) {
+      LogError(nullptr);
+      LogError(LoadText(MsgWrongPassword), names.name);
+      run.messageShown = true;
+      return false;
+    }
+
+    MakeDestination(run, options, names);
+    extract = !plan.skipSolid && !(header.flags & SplitBeforeFlag);
+    if (header.unpVer != 29 && header.unpVer != 36 && header.method != StoredMethod) {
+      ReportError(LoadText(MsgUnknownMethod), names.name);
+      extract = false;
+      Raise(ExitCode::Warning);
+    }
+
+    FileHandle output;
+    if (header.IsDirectory()) {
+      // A folder has no data, but a damaged header may claim some.
+      if (!extract) {
+        reader.SkipToNextBlock();
+        return true;
+      }
+      ++run.extractedCount;
+      if (!testing) ExtractFolder(run, options, header);
+      reader.SkipToNextBlock();
+      return true;
+    }
+    if (extract) {
+      if (testing)
+        plan.testOnly = true;
+      else
+        extract = CreateEntryOutput(run, header, output);
+    }
+    if (!extract && reader.isSolid) {
+      // The data must still pass through the decoder to keep it in step.
+      plan.skipSolid = true;
+      plan.testOnly = true;
+      extract = true;
+    }
+    if (extract) ExtractData(run, options, reader, names, output, plan);
+  }
+
+  if (selected) ++run.matchedCount;
+  if (run.volumeSwitchFailed || !reader.IsOpen()) return false;
+  if (!extract) reader.SkipToNextBlock();
+  return true;
+}

@@ -1,0 +1,91 @@
+#include "app/extraction_run.h"
+
+#include <new>
+
+#include "app/entry_extraction.h"
+#include "app/errors.h"
+#include "app/hooks.h"
+#include "app/messages.h"
+#include "fs/paths.h"
+#include "support/memory.h"
+#include "unpack/lz_decoder.h"
+
+ExtractOptions::~ExtractOptions() {
+  fileMasks.Reset();
+  archiveNames.Reset();
+  MemFill(password, 0, sizeof password);
+  MemFill(destPath, 0, sizeof destPath);
+  MemFill(destPathW, 0, sizeof destPathW);
+}
+
+ExtractionRun::ExtractionRun() {
+  Reset();
+  decoder = new (std::nothrow) LzDecoder(*this);
+  if (decoder == nullptr || !decoder->AllocateWindow()) MemoryErrorExit();
+}
+
+ExtractionRun::~ExtractionRun() {
+  delete decoder;
+  MemFill(password, 0, sizeof password);
+}
+
+namespace {
+
+void Extract(ExtractionRun& run, ExtractOptions& options) {
+  run.messageShown = false;
+  run.runCommandByte = static_cast<uint8_t>(options.command);
+  options.archiveNames.Rewind();
+  while (options.archiveNames.NextCopy(run.archiveName, run.archiveNameW, NameBufferSize))
+    ExtractOneArchive(run, options);
+  if (run.extractedCount == 0) {
+    // The report for an empty result has no text: the code alone tells it.
+    if (!run.messageShown) ReportError(LoadText(MsgNothingExtracted));
+    Raise(ExitCode::Warning);
+  }
+}
+
+}  // namespace
+
+void RunExtractionWith(ExtractOptions& options) {
+  ResetErrors();
+  ExtractionRun run;
+  Extract(run, options);
+}
+
+void RunExtraction(const char* modulePath) {
+  ExtractOptions options;
+  options.command = RunCommand::Extract;
+  options.fileMasks.Add("*");
+  options.archiveNames.Add(modulePath);
+  options.restoreSecurity = true;
+  options.mtimeMode = options.ctimeMode = options.atimeMode = 4;
+  RunExtractionWith(options);
+}
+
+void ExtractOneArchive(ExtractionRun& run, ExtractOptions& options) {
+  ArchiveReader reader(options.password);
+  const char16_t* wideName = WStrAbsent(run.archiveNameW) ? nullptr : run.archiveNameW;
+  if (!reader.OpenOrReport(run.archiveName, wideName)) {
+    Raise(ExitCode::OpenError);
+    return;
+  }
+  if (!reader.ProbeArchive(true)) {
+    // Only a name that says "archive" makes a file that is none worth a
+    // warning; anything else may simply be a program without one.
+    if (HasExtension(run.archiveName, "moq")) Raise(ExitCode::Warning);
+    return;
+  }
+  if (!reader.IsOpen()) return;  // the header password was refused
+
+  run.archiveFileSize = static_cast<uint64_t>(reader.GetLength());
+  run.continuesInNextVolume = false;
+  if (options.password[0] != 0) StrCopyZ(run.password, options.password, sizeof run.password);
+  run.lastExtracted = false;
+  run.authenticitySeen = false;
+  run.allMatchesExact = true;
+  run.matchedCount = 0;
+  for (;;) {
+    const uint32_t size = reader.ReadBlockHeader();
+    if (!ExtractBlock(run, options, reader, size)) break;
+  }
+}

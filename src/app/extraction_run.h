@@ -1,0 +1,81 @@
+// One extraction run: the settings it was started with (ExtractOptions) and
+// its state (ExtractionRun, which is also the data pipe for the entries).
+// The run opens each archive, walks its blocks and hands each one to
+// ExtractBlock (entry_extraction.h); the result is the exit code in
+// Errors() and the counters below.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/archive_reader.h"
+#include "support/name_list.h"
+#include "support/strings.h"
+#include "unpack/data_pipe.h"
+
+class LzDecoder;
+
+// What a run does. The installer always extracts; moq can also test.
+enum class RunCommand : char {
+  Extract = 'X',  // extract with full paths
+  Test = 'T',     // decode and check every selected entry, write nothing
+};
+
+struct ExtractOptions {
+  RunCommand command = RunCommand::Extract;
+  NameList fileMasks;     // entries to extract
+  NameList archiveNames;  // archives to process
+  // Archive password; the header password prompt stores its answer here.
+  char password[PasswordBufferSize] = {};
+  // Destination prefix, empty for the current folder; when not empty it ends
+  // in a separator, as entry names are appended to it.
+  char destPath[NameBufferSize] = {};
+  char16_t destPathW[NameBufferSize] = {};
+  bool restoreSecurity = false;
+  // Non-zero: the archive's modification, creation and last-access times are
+  // set on what is extracted.
+  uint32_t mtimeMode = 0;
+  uint32_t ctimeMode = 0;
+  uint32_t atimeMode = 0;
+
+  ExtractOptions() = default;
+  ExtractOptions(const ExtractOptions&) = delete;
+  ExtractOptions& operator=(const ExtractOptions&) = delete;
+  // Frees the lists and wipes the password and names.
+  ~ExtractOptions();
+};
+
+class ExtractionRun : public DataPipe {
+public:
+  // Creates the decoder that lives for the whole run, so that the entries
+  // of a solid archive continue its window and tables. Running out of memory
+  // for it is the fatal memory error, as for every other allocation.
+  ExtractionRun();
+  ~ExtractionRun();
+
+  LzDecoder* decoder = nullptr;
+  char archiveName[NameBufferSize] = {};
+  char16_t archiveNameW[NameBufferSize] = {};
+  // Password of the current archive's entries; empty until asked for.
+  char password[PasswordBufferSize] = {};
+  uint32_t extractedCount = 0;   // files and folders, over the whole run
+  uint32_t matchedCount = 0;     // entries of the current archive selected by a mask
+  bool allMatchesExact = true;   // every selection so far named its entry exactly
+  // The previous file entry was written completely: sub-blocks that follow
+  // it belong to it.
+  bool lastExtracted = false;
+  char destName[NameBufferSize] = {};
+  char16_t destNameW[NameBufferSize] = {};
+  bool messageShown = false;      // an empty result is already explained
+  bool authenticitySeen = false;  // an authenticity block in the current volume
+};
+
+// The installer's run: every entry of the archive in `modulePath` into the
+// current folder, with times and security restored.
+void RunExtraction(const char* modulePath);
+
+// A run with settings made by the caller (moq). Resets the error state
+// first; the result is Errors().code.
+void RunExtractionWith(ExtractOptions& options);
+
+// Processes one archive: run.archiveName / archiveNameW.
+void ExtractOneArchive(ExtractionRun& run, ExtractOptions& options);

@@ -1,0 +1,318 @@
+// moq a: walks the named files and folders, then writes them into a new
+// archive (behind an installer stub with -sfx). The walk comes first so
+// that the entries are in a stable order (by name within each folder) and
+// the progress bar knows the total.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/errors.h"
+#include "app/messages.h"
+#include "fs/file_handle.h"
+#include "fs/paths.h"
+#include "moq/archive_writer.h"
+#include "moq/cli_commands.h"
+#include "moq/terminal_hooks.h"
+#include "support/charset.h"
+#include "support/crc32.h"
+#include "support/strings.h"
+
+namespace {
+
+// Reads of input files and writes of stored data go in pieces of this size.
+const uint32_t ChunkSize = 1 << 20;
+
+// The archive being written, through FileHandle so that a failing write
+// gets the usual retry question and a fatal error deletes the half-written
+// archive.
+class FileSink final : public ArchiveSink {
+public:
+  explicit FileSink(FileHandle& file) : file_(file) {}
+  bool Write(const void* data, size_t size) override {
+    WriteAll(data, size);
+    size_ += size;
+    return true;
+  }
+  bool WriteAt(uint64_t offset, const void* data, size_t size) override {
+    if (offset > size_ || size > size_ - offset) return false;
+    file_.SeekOrFail(static_cast<int64_t>(offset), SeekOrigin::Begin);
+    WriteAll(data, size);
+    file_.SeekOrFail(static_cast<int64_t>(size_), SeekOrigin::Begin);
+    return true;
+  }
+  uint64_t Size() const override { return size_; }
+
+private:
+  void WriteAll(const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+      const uint32_t n = size > ChunkSize ? ChunkSize : static_cast<uint32_t>(size);
+      file_.Write(p, n);
+      p += n;
+      size -= n;
+    }
+  }
+  FileHandle& file_;
+  uint64_t size_ = 0;
+};
+
+// One file or folder to add.
+struct Item {
+  std::string diskPath;        // narrow, as the file system takes it
+  std::u16string diskPathW;    // empty when the narrow path says it all
+  std::string name;            // archive name, narrow (ANSI), '\' between components
+  std::u16string nameW;        // empty when the name is plain ASCII
+  bool isDirectory = false;
+  uint64_t size = 0;
+  uint32_t attributes = 0;
+  ArchiveTime mtime, ctime, atime;
+};
+
+const char16_t* WideOrNull(const std::u16string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+std::u16string Widen(const std::string& narrow) {
+  std::vector<char16_t> wide(narrow.size() + 1);
+  if (!NarrowToWide(narrow.c_str(), wide.data(), wide.size())) return std::u16string();
+  return std::u16string(wide.data());
+}
+
+// The attributes worth keeping: read-only, hidden, system, directory,
+// archive. A file with none of them gets "archive", as a new file would.
+uint32_t StoredAttributes(uint32_t found, bool isDirectory) {
+  uint32_t attributes = found & 0x37;
+  if (isDirectory) return attributes | DirectoryAttribute;
+  return attributes != 0 ? attributes : ArchiveAttribute;
+}
+
+Item MakeItem(const FoundEntry& found, const std::string& diskPath, const std::u16string& diskPathW,
+              const std::string& name, const std::u16string& nameW) {
+  Item item;
+  item.diskPath = diskPath;
+  item.diskPathW = diskPathW;
+  item.name = name;
+  item.nameW = IsPlainAscii(name.c_str()) ? std::u16string() : nameW;
+  item.isDirectory = found.isDirectory;
+  item.size = found.isDirectory ? 0 : found.size;
+  item.attributes = StoredAttributes(found.attributes, found.isDirectory);
+  item.mtime = found.mtime;
+  item.ctime = found.ctime;
+  item.atime = found.atime;
+  return item;
+}
+
+class Walker {
+public:
+  explicit Walker(const std::string& archiveFullPath) : archiveFullPath_(archiveFullPath) {}
+
+  // A name given on the command line: stored as given, without a drive,
+  // leading separators or ".." components.
+  void AddArgument(const std::string& argument) {
+    FoundEntry found;
+    if (!FindSingle(argument.c_str(), nullptr, found)) {
+      ReportOpenError(argument.c_str());
+      Raise(ExitCode::Warning);
+      return;
+    }
+    char safe[NameBufferSize];
+    StrCopyZ(safe, argument.c_str(), sizeof safe);
+    ToBackslashes(safe, nullptr, 0);
+    SafeRelativePath(safe, safe);
+    // Trailing separators ("dir/") name the folder itself.
+    size_t length = StrLen(safe);
+    while (length > 0 && safe[length - 1] == '\\') safe[--length] = 0;
+    const std::string name = safe;
+    const std::u16string nameW = Widen(name);
+    if (found.isDirectory) {
+      // "." or "/" contribute their contents only.
+      if (!name.empty() && name != ".") items.push_back(MakeItem(found, argument, {}, name, nameW));
+      AddFolderContents(argument, std::u16string(), name == "." ? std::string() : name, nameW);
+    } else {
+      AddFile(MakeItem(found, argument, {}, name.empty() ? argument : name, nameW));
+    }
+  }
+
+  std::vector<Item> items;
+  uint64_t totalSize = 0;
+
+private:
+  void AddFile(Item item) {
+    char full[NameBufferSize];
+    FullPathName(item.diskPath.c_str(), full);
+    if (full == archiveFullPath_) return;  // never the archive into itself
+    totalSize += item.size;
+    items.push_back(std::move(item));
+  }
+
+  void AddFolderContents(const std::string& path, const std::u16string& pathW,
+                         const std::string& name, const std::u16string& nameW) {
+    struct Child {
+      std::string path, leaf;
+      std::u16string pathW, leafW;
+      FoundEntry* found;
+    };
+    DirectoryScan scan;
+    std::u16string maskW = pathW.empty() ? std::u16string() : pathW + u"\\*";
+    scan.SetMask((path + "\\*").c_str(), WideOrNull(maskW));
+    std::vector<FoundEntry> entries;
+    FoundEntry record;
+    while (scan.Next(record)) entries.push_back(record);
+    if (record.error) {
+      ReportOpenError(path.c_str());
+      Raise(ExitCode::Warning);
+    }
+    std::vector<Child> children;
+    for (FoundEntry& entry : entries) {
+      Child child;
+      child.path = entry.narrowPath;
+      child.pathW = entry.widePath;
+      child.leaf = NamePart(entry.narrowPath);
+      child.leafW = WStrAbsent(entry.widePath) ? Widen(child.leaf) : std::u16string(NamePartW(entry.widePath));
+      child.found = &entry;
+      children.push_back(std::move(child));
+    }
+    std::sort(children.begin(), children.end(),
+              [](const Child& a, const Child& b) { return a.leaf < b.leaf; });
+    for (const Child& child : children) {
+      const std::string childName = name.empty() ? child.leaf : name + "\\" + child.leaf;
+      const std::u16string childNameW = nameW.empty() ? child.leafW : nameW + u"\\" + child.leafW;
+      Item item = MakeItem(*child.found, child.path, child.pathW, childName, childNameW);
+      if (child.found->isDirectory) {
+        items.push_back(item);
+        AddFolderContents(child.path, child.pathW, childName, childNameW);
+      } else {
+        AddFile(std::move(item));
+      }
+    }
+  }
+
+  std::string archiveFullPath_;
+};
+
+EntryInfo MakeEntryInfo(const Item& item) {
+  EntryInfo info;
+  std::vector<char> oem(item.name.size() * 2 + 2);
+  AnsiToOem(item.name.c_str(), oem.data(), oem.size());
+  info.name = oem.data();
+  if (!item.nameW.empty()) {
+    info.nameW = item.nameW;
+    info.nameForm = NameForm::Utf8;
+  }
+  info.attributes = item.attributes;
+  info.mtime = item.mtime;
+  info.ctime = item.ctime;
+  info.atime = item.atime;
+  return info;
+}
+
+class Adder {
+public:
+  Adder(ArchiveWriter& writer, TerminalHooks& hooks, uint64_t totalSize)
+      : writer_(writer), hooks_(hooks), totalSize_(totalSize), buffer_(ChunkSize) {}
+
+  void Add(const Item& item) {
+    const EntryInfo info = MakeEntryInfo(item);
+    if (item.isDirectory) {
+      if (!writer_.AddDirectory(info)) Unusable(item);
+      return;
+    }
+    FileHandle input;
+    if (!input.OpenOrReport(item.diskPath.c_str(), WideOrNull(item.diskPathW))) {
+      Raise(ExitCode::Warning);
+      return;
+    }
+    if (!writer_.BeginFile(info, PackMethod{}, item.size)) {
+      Unusable(item);
+      return;
+    }
+    uint32_t crc = 0xFFFFFFFFu;
+    uint64_t left = item.size;
+    bool changed = false;
+    while (left > 0) {
+      const uint32_t want = left < ChunkSize ? static_cast<uint32_t>(left) : ChunkSize;
+      int32_t got = input.Read(buffer_.data(), want);
+      if (got <= 0) {
+        // The file shrank since it was looked at: the entry keeps the size
+        // its header announced, padded with zeros, and the run says so.
+        changed = true;
+        std::memset(buffer_.data(), 0, want);
+        got = static_cast<int32_t>(want);
+      }
+      crc = UpdateCrc32(crc, buffer_.data(), static_cast<uint32_t>(got));
+      writer_.WritePacked(buffer_.data(), static_cast<size_t>(got));
+      left -= static_cast<uint64_t>(got);
+      done_ += static_cast<uint64_t>(got);
+      hooks_.ShowWork(totalSize_, done_, item.name);
+    }
+    writer_.EndFile(~crc);
+    if (changed) {
+      LogError("%s changed while it was read", item.diskPath.c_str());
+      Raise(ExitCode::Warning);
+    }
+    hooks_.ShowWork(totalSize_, done_, item.name);
+  }
+
+private:
+  void Unusable(const Item& item) {
+    LogError("%s cannot be stored (name too long?)", item.diskPath.c_str());
+    Raise(ExitCode::Warning);
+  }
+
+  ArchiveWriter& writer_;
+  TerminalHooks& hooks_;
+  uint64_t totalSize_;
+  uint64_t done_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  FileHandle file;
+  if (!file.OpenOrReport(path.c_str(), nullptr)) return false;
+  const int64_t length = file.GetLength();
+  if (length < 0 || length > static_cast<int64_t>(SignatureSearchWindow)) return false;
+  bytes.resize(static_cast<size_t>(length));
+  return length == 0 || file.Read(bytes.data(), static_cast<uint32_t>(length)) == length;
+}
+
+}  // namespace
+
+int RunAddCommand(const CliOptions& options) {
+  ScopedTerminal terminal(options, false);
+  ResetErrors();
+  if (options.method > 0) {
+    std::fprintf(stderr, "moq: -m%d: this build stores only (-m0)\n", options.method);
+    return static_cast<int>(ExitCode::FatalError);
+  }
+
+  std::vector<uint8_t> stub;
+  if (!options.sfxStub.empty() && !ReadWholeFile(options.sfxStub, stub)) {
+    LogError("%s is not usable as an installer stub", options.sfxStub.c_str());
+    return static_cast<int>(ExitCode::FatalError);
+  }
+
+  char archiveFull[NameBufferSize];
+  FullPathName(options.archive.c_str(), archiveFull);
+  Walker walker(archiveFull);
+  for (const std::string& name : options.names) walker.AddArgument(name);
+
+  FileHandle archive;
+  if (!archive.CreateOrReport(options.archive.c_str(), nullptr)) return static_cast<int>(Errors().code);
+  FileSink sink(archive);
+  ArchiveWriter writer(sink);
+  if (!stub.empty() && !writer.WriteStub(stub.data(), stub.size())) {
+    LogError("%s is not usable as an installer stub", options.sfxStub.c_str());
+    archive.CloseAndDelete();
+    return static_cast<int>(ExitCode::FatalError);
+  }
+  ArchiveSettings settings;
+  settings.solid = options.solid;
+  writer.Begin(settings);
+  Adder adder(writer, terminal.hooks, walker.totalSize);
+  for (const Item& item : walker.items) {
+    adder.Add(item);
+    if (Interaction().cancelState != CancelState::Running) FatalExit(ExitCode::UserBreak);
+  }
+  writer.End();
+  archive.Close();
+  return static_cast<int>(Errors().code);
+}
