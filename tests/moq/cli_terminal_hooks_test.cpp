@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "app/hooks.h"
+#include "fs/folders.h"
+#include "moq/terminal_hooks.h"
+#include "testlib/temp_dir.h"
+
+namespace {
+
+class FakeConsole : public ConsoleIo {
+public:
+  void Write(bool toError, const std::string& text) override { (toError ? err : out) += text; }
+  bool CanAsk() override { return terminal; }
+  bool ReadLine(std::string& line, bool echo) override {
+    echoes.push_back(echo);
+    if (typed.empty()) return false;
+    line = typed.front();
+    typed.pop_front();
+    return true;
+  }
+  unsigned Width() override { return 60; }
+  uint64_t NowMilliseconds() override { return now; }
+  bool TakeInterrupt() override {
+    bool was = interrupt;
+    interrupt = false;
+    return was;
+  }
+
+  std::string out, err;
+  bool terminal = true;
+  std::deque<std::string> typed;
+  std::deque<bool> echoes;
+  uint64_t now = 1000;
+  bool interrupt = false;
+};
+
+struct HooksTest : ::testing::Test {
+  void SetUp() override { Interaction().cancelState = CancelState::Running; }
+  void TearDown() override { Interaction().cancelState = CancelState::Running; }
+
+  char Replace(TerminalHooks& hooks, std::string& path) {
+    char buffer[HookPathSize] = {};
+    path.copy(buffer, sizeof buffer - 1);
+    char answer = '?';
+    hooks.AskReplace(answer, buffer, 10, 0);
+    path = buffer;
+    return answer;
+  }
+  FakeConsole console;
+};
+
+TEST_F(HooksTest, ReplaceQuestionOnATerminal) {
+  TerminalHooks hooks(TerminalSettings{}, console);
+  std::string path = "a.txt";
+  console.typed = {"what", "n"};
+  EXPECT_EQ(Replace(hooks, path), 'N');
+  EXPECT_EQ(console.echoes.size(), 2u);  // asked again after a bad answer
+  console.typed = {"r", "", "r", "b.txt"};
+  EXPECT_EQ(Replace(hooks, path), 'R');
+  EXPECT_EQ(path, "b.txt");
+  console.typed = {"a"};
+  EXPECT_EQ(Replace(hooks, path), 'Y');
+  console.typed.clear();
+  console.echoes.clear();
+  EXPECT_EQ(Replace(hooks, path), 'Y');  // "all" is remembered
+  EXPECT_TRUE(console.echoes.empty());
+  EXPECT_NE(console.err.find("a.txt already exists. Replace it?"), std::string::npos);
+}
+
+TEST_F(HooksTest, ReplaceNeverCancelAndNoTerminal) {
+  {
+    TerminalHooks hooks(TerminalSettings{}, console);
+    std::string path = "a.txt";
+    console.typed = {"v"};
+    EXPECT_EQ(Replace(hooks, path), 'N');
+    EXPECT_EQ(Replace(hooks, path), 'N');
+    EXPECT_TRUE(console.typed.empty());
+  }
+  {
+    TerminalSettings settings;
+    TerminalHooks hooks(settings, console);
+    std::string path = "a.txt";
+    console.typed = {"c"};
+    EXPECT_EQ(Replace(hooks, path), 'C');
+    EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
+  }
+  Interaction().cancelState = CancelState::Running;
+  console.terminal = false;
+  console.err.clear();
+  TerminalHooks hooks(TerminalSettings{}, console);
+  std::string path = "a.txt";
+  EXPECT_EQ(Replace(hooks, path), 'N');
+  EXPECT_TRUE(console.err.empty());  // nothing asked, nothing waited for
+}
+
+TEST_F(HooksTest, ReplaceAllSwitchClearsTheReadOnlyAttribute) {
+  TempDir dir;
+  dir.Write("ro.txt", "x");
+  const std::string file = dir.Path("ro.txt");
+  ASSERT_TRUE(SetAttributes(file.c_str(), nullptr, ReadOnlyAttribute));
+  TerminalSettings settings;
+  settings.replace = ReplaceMode::All;
+  console.terminal = false;
+  TerminalHooks hooks(settings, console);
+  std::string path = file;
+  EXPECT_EQ(Replace(hooks, path), 'Y');
+  EXPECT_EQ(GetAttributes(file.c_str(), nullptr) & ReadOnlyAttribute, 0u);
+  settings.replace = ReplaceMode::Never;
+  TerminalHooks never(settings, console);
+  EXPECT_EQ(Replace(never, path), 'N');
+}
+
+TEST_F(HooksTest, PasswordAskedOnceWithoutEcho) {
+  TerminalHooks hooks(TerminalSettings{}, console);
+  char out[128];
+  console.typed = {"secret"};
+  ASSERT_TRUE(hooks.AskPassword(1, "a.txt", out, sizeof out));
+  EXPECT_STREQ(out, "secret");
+  EXPECT_FALSE(console.echoes.front());
+  ASSERT_TRUE(hooks.AskPassword(1, "b.txt", out, 4));  // answered again, cut to the buffer
+  EXPECT_STREQ(out, "sec");
+  EXPECT_EQ(console.echoes.size(), 1u);
+}
+
+TEST_F(HooksTest, PasswordWithoutTerminalIsACancel) {
+  console.terminal = false;
+  TerminalHooks hooks(TerminalSettings{}, console);
+  char out[128] = "junk";
+  EXPECT_FALSE(hooks.AskPassword(1, "a.txt", out, sizeof out));
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
+}
+
+TEST_F(HooksTest, NextVolumeAndRetry) {
+  TerminalHooks hooks(TerminalSettings{}, console);
+  char path[HookPathSize] = "set.part2.moq";
+  console.typed = {""};
+  EXPECT_EQ(hooks.AskNextVolume(path), 1);
+  EXPECT_STREQ(path, "set.part2.moq");
+  console.typed = {"/mnt/set.part2.moq"};
+  EXPECT_EQ(hooks.AskNextVolume(path), 1);
+  EXPECT_STREQ(path, "/mnt/set.part2.moq");
+  console.typed = {"-"};
+  EXPECT_EQ(hooks.AskNextVolume(path), 0);
+  console.typed = {"x", "r"};
+  EXPECT_TRUE(hooks.AskRetry("Write error", "Error"));
+  console.typed = {"c"};
+  EXPECT_FALSE(hooks.AskRetry("Write error", "Error"));
+  console.terminal = false;
+  EXPECT_FALSE(hooks.AskRetry("Write error", "Error"));
+  EXPECT_EQ(hooks.AskNextVolume(path), 0);
+}
+
+TEST_F(HooksTest, LinesBarAndQuiet) {
+  TerminalSettings settings;
+  settings.progressBar = true;
+  TerminalHooks hooks(settings, console);
+  EXPECT_TRUE(hooks.ReportFileStart("dir\\a.txt", false));
+  EXPECT_EQ(console.out.substr(0, 22), "Extracting dir\\a.txt\n\r");
+  EXPECT_NE(console.out.find("dir\\a.txt", 22), std::string::npos);  // the bar names it too
+  console.out.clear();
+  console.now += 50;
+  hooks.UpdateProgress(1000, 500, 100, 50);
+  EXPECT_TRUE(console.out.empty());  // too soon to redraw
+  console.now += 100;
+  hooks.UpdateProgress(1000, 500, 100, 50);
+  EXPECT_NE(console.out.find(" 50% ["), std::string::npos);
+  console.out.clear();
+  hooks.AppendLogLine(true, "CRC failed in a.txt");
+  EXPECT_EQ(console.err, "CRC failed in a.txt\n");
+  EXPECT_EQ(console.out.substr(0, 1), "\r");  // the bar was wiped first
+  hooks.ReportFileStart("b.txt", true);
+  EXPECT_NE(console.out.find("Skipping b.txt\n"), std::string::npos);
+
+  console.out.clear();
+  console.err.clear();
+  settings.quiet = true;
+  TerminalHooks quiet(settings, console);
+  quiet.ReportFileStart("a.txt", false);
+  quiet.AppendLogLine(false, "Extracting from x");
+  quiet.UpdateProgress(10, 5, 1, 1);
+  quiet.AppendLogLine(true, "Cannot open x");
+  EXPECT_EQ(console.out, "");
+  EXPECT_EQ(console.err, "Cannot open x\n");
+
+  settings.quiet = false;
+  settings.progressBar = false;
+  settings.testing = true;
+  TerminalHooks testing(settings, console);
+  testing.ReportFileStart("a.txt", false);
+  EXPECT_EQ(console.out, "Testing a.txt\n");
+}
+
+TEST_F(HooksTest, InterruptBecomesCancel) {
+  TerminalHooks hooks(TerminalSettings{}, console);
+  EXPECT_TRUE(hooks.ReportFileStart("a", false));
+  console.interrupt = true;
+  EXPECT_FALSE(hooks.ReportFileStart("b", false));
+  EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
+}
+
+}  // namespace
