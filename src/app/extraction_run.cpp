@@ -29,8 +29,6 @@ ExtractionRun::~ExtractionRun() {
   MemFill(password, 0, sizeof password);
 }
 
-namespace {
-
 void Extract(ExtractionRun& run, ExtractOptions& options) {
   run.messageShown = false;
   run.runCommandByte = static_cast<uint8_t>(options.command);
@@ -43,8 +41,6 @@ void Extract(ExtractionRun& run, ExtractOptions& options) {
     Raise(ExitCode::Warning);
   }
 }
-
-}  // namespace
 
 void RunExtractionWith(ExtractOptions& options) {
   ResetErrors();

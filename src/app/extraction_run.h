@@ -77,5 +77,8 @@ void RunExtraction(const char* modulePath);
 // first; the result is Errors().code.
 void RunExtractionWith(ExtractOptions& options);
 
+// Every archive of the options, then the warning for an empty result.
+void Extract(ExtractionRun& run, ExtractOptions& options);
+
 // Processes one archive: run.archiveName / archiveNameW.
 void ExtractOneArchive(ExtractionRun& run, ExtractOptions& options);

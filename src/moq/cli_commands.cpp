@@ -2,9 +2,36 @@
 
 #include "app/errors.h"
 #include "app/extraction_run.h"
+#include "fs/folders.h"
 #include "fs/paths.h"
 #include "moq/terminal_hooks.h"
 #include "support/strings.h"
+
+namespace {
+
+// The destination with a separator at its end, in the style the user typed
+// it: entry names are appended to it.
+void SetDestination(ExtractOptions& options, const std::string& outDir) {
+  StrCopyZ(options.destPath, outDir.c_str(), sizeof options.destPath - 1);
+  const char* last = LastChar(options.destPath);
+  if (*last != 0 && !IsPathSeparator(static_cast<uint8_t>(*last)))
+    StrCat(options.destPath, StrChr(options.destPath, '/') != nullptr ? "/" : "\\");
+}
+
+// Creates the destination and the folders above it that are missing: the
+// folders made for each file are found at backslashes only, and the
+// destination may be written with either separator.
+void CreateDestination(const char* path) {
+  char prefix[NameBufferSize];
+  for (const char* p = path; *p != 0; p = StepChar(p)) {
+    if (p == path || !IsPathSeparator(static_cast<uint8_t>(*p))) continue;
+    const size_t length = static_cast<size_t>(p - path);
+    StrCopyZ(prefix, path, length + 1);
+    CreateFolder(prefix, nullptr, 0);
+  }
+}
+
+}  // namespace
 
 int RunExtractCommand(const CliOptions& cli) {
   const bool testing = cli.command == CliCommand::Test;
@@ -22,12 +49,8 @@ int RunExtractCommand(const CliOptions& cli) {
   options.archiveNames.Add(cli.archive.c_str());
   StrCopyZ(options.password, cli.password.c_str(), sizeof options.password);
   if (!cli.outDir.empty()) {
-    // Backslashes throughout, so that the folder chain built for the first
-    // file creates a missing destination as well.
-    StrCopyZ(options.destPath, cli.outDir.c_str(), sizeof options.destPath - 1);
-    ToBackslashes(options.destPath, nullptr, 0);
-    const size_t length = StrLen(options.destPath);
-    if (length > 0 && options.destPath[length - 1] != '\\') StrCat(options.destPath, "\\");
+    SetDestination(options, cli.outDir);
+    if (!testing) CreateDestination(options.destPath);
   }
   options.restoreSecurity = true;
   options.mtimeMode = options.ctimeMode = options.atimeMode = 4;

@@ -1,0 +1,360 @@
+// The extraction run and the entry extraction over small archives made by
+// the project's writer, some damaged on purpose, extracted into a
+// temporary folder with scripted answers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/errors.h"
+#include "app/extraction_run.h"
+#include "app/messages.h"
+#include "archive/format.h"
+#include "fs/folders.h"
+#include "fs/paths.h"
+#include "testlib/archive_fixture.h"
+#include "testlib/scripted_hooks.h"
+#include "support/strings.h"
+#include "testlib/temp_dir.h"
+
+namespace {
+
+// Offsets inside a file header, from the start of its block.
+const uint64_t FlagsOffset = 3;
+const uint64_t HostOsOffset = 15;
+const uint64_t FileCrcOffset = 16;
+const uint64_t UnpVerOffset = 24;
+const uint64_t MethodOffset = 25;
+const uint64_t AttrOffset = 28;
+
+// A run into the folder "out" of a temporary folder.
+class ExtractionFixture {
+public:
+  ExtractionFixture() {
+    dir.MakeFolder("out");
+    const std::string out = dir.Path("out");
+    destPath = out + (out.find('/') != std::string::npos ? "/" : "\\");
+  }
+
+  ExitCode Extract(ArchiveFixture& fixture) { return ExtractFile(fixture.WriteFile()); }
+  ExitCode ExtractFile(const std::string& archive) {
+    ResetErrors();
+    ExtractOptions options;
+    options.command = command;
+    for (const std::string& mask : masks) options.fileMasks.Add(mask.c_str());
+    options.archiveNames.Add(archive.c_str());
+    StrCopyZ(options.destPath, destPath.c_str(), sizeof options.destPath);
+    options.mtimeMode = options.ctimeMode = options.atimeMode = 4;
+    ExtractionRun run;
+    ::Extract(run, options);
+    extractedCount = run.extractedCount;
+    return Errors().code;
+  }
+
+  // Below "out".
+  std::string Path(const std::string& relative) const { return dir.Path("out/" + relative); }
+  std::string Read(const std::string& relative) const { return dir.Read("out/" + relative); }
+  bool Exists(const std::string& relative) const { return dir.Exists("out/" + relative); }
+  void MakeFolder(const std::string& relative) const { dir.MakeFolder("out/" + relative); }
+  // The destination name as the run forms it, for messages.
+  std::string DestName(const std::string& entryName) const { return destPath + entryName; }
+  // Below the temporary folder itself.
+  void WriteRaw(const std::string& relative, const std::string& content) const {
+    dir.Write(relative, content);
+  }
+  std::string RawPath(const std::string& relative) const { return dir.Path(relative); }
+
+  TempDir dir;
+  std::string destPath;
+  RunCommand command = RunCommand::Extract;
+  std::vector<std::string> masks = {"*"};
+  uint32_t extractedCount = 0;
+};
+
+struct ExtractionRunTest : ::testing::Test {
+  ScriptedHooks hooks;
+  ExtractionFixture run;
+};
+
+TEST_F(ExtractionRunTest, FilesAndFoldersOfANonSolidArchive) {
+  ArchiveFixture fixture;
+  fixture.AddDirectory("docs");
+  fixture.AddFile("docs\\a.txt", "alpha");
+  fixture.AddFile("b.txt", "");
+  fixture.End();
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_EQ(run.extractedCount, 3u);
+  EXPECT_EQ(run.Read("docs/a.txt"), "alpha");
+  EXPECT_TRUE(run.Exists("b.txt"));
+  EXPECT_EQ(run.Read("b.txt"), "");
+  EXPECT_TRUE(hooks.Logged("file: Extracting docs\\a.txt"));
+  EXPECT_TRUE(hooks.Errors().empty());
+
+  // Again, into what now exists: the folder is kept, the files replaced.
+  hooks.replaceAnswers = {{'Y', ""}, {'Y', ""}};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_EQ(hooks.replaceQuestions.size(), 2u);
+  EXPECT_EQ(run.Read("docs/a.txt"), "alpha");
+}
+
+TEST_F(ExtractionRunTest, TimesAndAttributes) {
+  ArchiveFixture fixture;
+  EntryInfo info = ArchiveFixture::Info("ro.txt");
+  info.attributes = ReadOnlyAttribute | ArchiveAttribute;
+  info.mtime.rest = 1234567;
+  info.mtime.second = 9;
+  ASSERT_TRUE(fixture.Writer().AddStoredFile(info, "x", 1));
+  fixture.End();
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  FoundEntry found;
+  ASSERT_TRUE(FindSingle(run.Path("ro.txt").c_str(), nullptr, found));
+  EXPECT_NE(found.attributes & ReadOnlyAttribute, 0u);
+  EXPECT_EQ(found.mtime.year, 2021);
+  EXPECT_EQ(found.mtime.second, 9u);
+  EXPECT_EQ(found.mtime.rest, 1234567);
+  SetAttributes(run.Path("ro.txt").c_str(), nullptr, 0);
+}
+
+TEST_F(ExtractionRunTest, EmptyResultsAreAWarning) {
+  ArchiveFixture hidden;
+  hidden.AddFile("__moq_setup.dat", "x");
+  hidden.AddFile("dir\\__MOQ_other", "y");
+  hidden.End();
+  EXPECT_EQ(run.Extract(hidden), ExitCode::Warning);
+  EXPECT_EQ(run.extractedCount, 0u);
+  EXPECT_FALSE(run.Exists("__moq_setup.dat"));
+
+  ArchiveFixture empty;
+  empty.End();
+  EXPECT_EQ(run.Extract(empty), ExitCode::Warning);
+  EXPECT_TRUE(hooks.Errors().empty());
+}
+
+TEST_F(ExtractionRunTest, ArchivesThatCannotBeRead) {
+  EXPECT_EQ(run.ExtractFile(run.RawPath("missing.moq")), ExitCode::OpenError);
+  EXPECT_EQ(hooks.Errors().back(), "Cannot open " + run.RawPath("missing.moq"));
+  hooks.log.clear();
+  run.WriteRaw("plain.moq", "no archive here");
+  EXPECT_EQ(run.ExtractFile(run.RawPath("plain.moq")), ExitCode::Warning);
+  run.WriteRaw("plain.exe", "no archive here");
+  EXPECT_EQ(run.ExtractFile(run.RawPath("plain.exe")), ExitCode::Warning);  // the empty result
+  EXPECT_TRUE(hooks.Errors().empty());
+}
+
+TEST_F(ExtractionRunTest, CrcErrorDeletesTheFileAndGoesOn) {
+  ArchiveFixture fixture;
+  const uint64_t bad = fixture.AddFile("bad.txt", "damaged");
+  fixture.AddFile("good.txt", "fine");
+  fixture.End();
+  fixture.Put32(bad + FileCrcOffset, 0x12345678);
+  fixture.FixHeaderCrc(bad);
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"CRC failed in bad.txt"});
+  EXPECT_FALSE(run.Exists("bad.txt"));
+  EXPECT_EQ(run.Read("good.txt"), "fine");
+}
+
+TEST_F(ExtractionRunTest, TestCommandChecksAndWritesNothing) {
+  ArchiveFixture fixture;
+  fixture.AddDirectory("d");
+  const uint64_t bad = fixture.AddFile("d\\bad.txt", "damaged");
+  fixture.AddFile("good.txt", "fine");
+  fixture.End();
+  fixture.Put32(bad + FileCrcOffset, 0x12345678);
+  fixture.FixHeaderCrc(bad);
+  run.command = RunCommand::Test;
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
+  EXPECT_EQ(run.extractedCount, 3u);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"CRC failed in d\\bad.txt"});
+  EXPECT_FALSE(run.Exists("d"));
+  EXPECT_FALSE(run.Exists("good.txt"));
+}
+
+// Header fields changed (with a valid header CRC) and what the run makes of
+// the entry.
+TEST_F(ExtractionRunTest, EntriesTheRunDoesNotExtract) {
+  struct Case {
+    const char* what;
+    std::function<void(ArchiveFixture&, uint64_t)> damage;
+    const char* error;  // "" for none
+    bool progressLine;
+  };
+  const Case cases[] = {
+      {"unknown version",
+       [](ArchiveFixture& f, uint64_t at) {
+         f.Put8(at + UnpVerOffset, 20);
+         f.Put8(at + MethodOffset, '3');
+       },
+       "Unknown method in e.txt", true},
+      {"volume label", [](ArchiveFixture& f, uint64_t at) { f.Put32(at + AttrOffset, 0x08); }, "",
+       false},
+      {"older file version",
+       [](ArchiveFixture& f, uint64_t at) {
+         f.Put16(at + FlagsOffset, LongBlockFlag | ExtendedTimeFlag | FileVersionFlag);
+       },
+       "", false},
+      {"data in an earlier volume",
+       [](ArchiveFixture& f, uint64_t at) {
+         f.Put16(at + FlagsOffset, LongBlockFlag | ExtendedTimeFlag | SplitBeforeFlag);
+       },
+       "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hooks.log.clear();
+    ArchiveFixture fixture;
+    const uint64_t entry = fixture.AddFile("e.txt", "data");
+    fixture.End();
+    c.damage(fixture, entry);
+    fixture.FixHeaderCrc(entry);
+    // Nothing extracted: the empty result's warning in every case.
+    EXPECT_EQ(run.Extract(fixture), ExitCode::Warning);
+    EXPECT_FALSE(run.Exists("e.txt"));
+    EXPECT_EQ(hooks.Errors(),
+              c.error[0] ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    EXPECT_EQ(hooks.Logged("file: Extracting e.txt"), c.progressLine);
+  }
+}
+
+TEST_F(ExtractionRunTest, StoredEntryOfAnOldVersionIsExtracted) {
+  ArchiveFixture fixture;
+  const uint64_t entry = fixture.AddFile("old.txt", "stored long ago");
+  fixture.End();
+  fixture.Put8(entry + UnpVerOffset, 20);
+  fixture.FixHeaderCrc(entry);
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_EQ(run.Read("old.txt"), "stored long ago");
+}
+
+TEST_F(ExtractionRunTest, OtherSystemsAttributesAreReplaced) {
+  ArchiveFixture fixture;
+  const uint64_t entry = fixture.AddFile("unix.txt", "x");
+  fixture.End();
+  fixture.Put8(entry + HostOsOffset, 3);
+  fixture.Put32(entry + AttrOffset, 0x81A4 | ReadOnlyAttribute);  // a mode, not attributes
+  fixture.FixHeaderCrc(entry);
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  FoundEntry found;
+  ASSERT_TRUE(FindSingle(run.Path("unix.txt").c_str(), nullptr, found));
+  EXPECT_EQ(found.attributes & ReadOnlyAttribute, 0u);
+}
+
+TEST_F(ExtractionRunTest, NothingAfterAnAuthenticityBlock) {
+  ArchiveFixture fixture;
+  fixture.AddFile("before.txt", "1");
+  fixture.AddSubBlock("AV", "signature");
+  fixture.AddFile("after.txt", "2");
+  fixture.End();
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_TRUE(run.Exists("before.txt"));
+  EXPECT_FALSE(run.Exists("after.txt"));
+}
+
+TEST_F(ExtractionRunTest, EncryptedEntries) {
+  ArchiveFixture fixture;
+  const uint64_t entry = fixture.AddFile("secret.txt", "0123456789abcdef");
+  fixture.End();
+  fixture.Put16(entry + FlagsOffset, LongBlockFlag | ExtendedTimeFlag | EncryptedFlag);
+  fixture.FixHeaderCrc(entry);
+
+  // The prompt cancelled: the archive ends, the code stays (then the
+  // empty result warns).
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Warning);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"Wrong password for secret.txt"});
+  EXPECT_EQ(Interaction().errorCount, 2);
+  EXPECT_TRUE(hooks.Logged("password 1: secret.txt"));
+
+  // A password that does not fit: the data fails its CRC, nothing is left.
+  hooks.log.clear();
+  Interaction().cancelState = CancelState::Running;
+  hooks.passwords = {"wrong"};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
+  EXPECT_EQ(hooks.Errors(),
+            std::vector<std::string>{"CRC failed in the encrypted file secret.txt (wrong password ?)"});
+  EXPECT_FALSE(run.Exists("secret.txt"));
+}
+
+TEST_F(ExtractionRunTest, FileBlockedByAFolderOfItsName) {
+  ArchiveFixture fixture;
+  fixture.AddFile("taken", "data");
+  fixture.AddFile("next.txt", "more");
+  fixture.End();
+  run.MakeFolder("taken");
+  hooks.replaceAnswers = {{'Y', ""}};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
+  ASSERT_EQ(hooks.replaceQuestions.size(), 1u);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"Cannot create " + run.DestName("taken")});
+  EXPECT_EQ(run.Read("next.txt"), "more");
+}
+
+TEST_F(ExtractionRunTest, FolderBlockedByAFileOfItsName) {
+  ArchiveFixture fixture;
+  fixture.AddDirectory("dir");
+  fixture.End();
+  run.WriteRaw("out/dir", "a file");
+  hooks.replaceAnswers = {{'N', ""}};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"Cannot create folder " + run.DestName("dir")});
+  hooks.log.clear();
+  hooks.replaceAnswers = {{'Y', ""}};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_TRUE(IsDirectoryAttr(GetAttributes(run.Path("dir").c_str(), nullptr)));
+}
+
+TEST_F(ExtractionRunTest, SkippedAnswerAndMasks) {
+  ArchiveFixture fixture;
+  fixture.AddFile("keep.txt", "new");
+  fixture.AddFile("sub\\a.txt", "a");
+  fixture.AddFile("sub\\b.dat", "b");
+  fixture.End();
+  run.WriteRaw("out/keep.txt", "old");
+  hooks.replaceAnswers = {{'N', ""}};
+  run.masks = {"*.txt"};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_EQ(run.Read("keep.txt"), "old");
+  EXPECT_TRUE(run.Exists("sub/a.txt"));
+  EXPECT_FALSE(run.Exists("sub/b.dat"));
+  EXPECT_TRUE(hooks.Errors().empty());
+}
+
+// In a solid archive every entry passes through the decoder: one that is
+// not wanted, or cannot be created, is decoded without being written.
+TEST_F(ExtractionRunTest, SolidArchiveDecodesWhatItDoesNotWrite) {
+  ArchiveFixture fixture("", true);
+  fixture.AddFile("one.txt", "1");
+  fixture.AddFile("two.txt", "2");
+  fixture.AddFile("three.txt", "3");
+  fixture.End();
+  run.MakeFolder("two.txt");
+  hooks.replaceAnswers = {{'Y', ""}};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
+  EXPECT_EQ(run.Read("three.txt"), "3");
+  EXPECT_EQ(run.extractedCount, 2u);
+
+  hooks.log.clear();
+  run.masks = {"three.txt"};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_TRUE(hooks.Logged("file: Skipping one.txt"));
+  EXPECT_TRUE(hooks.Logged("file: Extracting three.txt"));
+}
+
+TEST_F(ExtractionRunTest, CancelAtTheProgressLineEndsTheArchive) {
+  ArchiveFixture fixture;
+  fixture.AddFile("a.txt", "a");
+  fixture.AddFile("b.txt", "b");
+  fixture.End();
+  hooks.onPump = [] { Interaction().cancelState = CancelState::Cancelled; };
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Warning);
+  EXPECT_FALSE(run.Exists("a.txt"));
+  EXPECT_FALSE(run.Exists("b.txt"));
+}
+
+TEST_F(ExtractionRunTest, InstallerModuleExtractsLikeAPlainArchive) {
+  ArchiveFixture fixture(std::string(30000, 'S'));
+  fixture.AddFile("setup.ini", "[setup]");
+  fixture.End();
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_EQ(run.Read("setup.ini"), "[setup]");
+}
+
+}  // namespace
