@@ -15,47 +15,12 @@
 #include "moq/cli_commands.h"
 #include "moq/terminal_hooks.h"
 #include "support/charset.h"
-#include "support/crc32.h"
 #include "support/strings.h"
 
 namespace {
 
 // Reads of input files and writes of stored data go in pieces of this size.
 const uint32_t ChunkSize = 1 << 20;
-
-// The archive being written, through FileHandle so that a failing write
-// gets the usual retry question and a fatal error deletes the half-written
-// archive.
-class FileSink final : public ArchiveSink {
-public:
-  explicit FileSink(FileHandle& file) : file_(file) {}
-  bool Write(const void* data, size_t size) override {
-    WriteAll(data, size);
-    size_ += size;
-    return true;
-  }
-  bool WriteAt(uint64_t offset, const void* data, size_t size) override {
-    if (offset > size_ || size > size_ - offset) return false;
-    file_.SeekOrFail(static_cast<int64_t>(offset), SeekOrigin::Begin);
-    WriteAll(data, size);
-    file_.SeekOrFail(static_cast<int64_t>(size_), SeekOrigin::Begin);
-    return true;
-  }
-  uint64_t Size() const override { return size_; }
-
-private:
-  void WriteAll(const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-      const uint32_t n = size > ChunkSize ? ChunkSize : static_cast<uint32_t>(size);
-      file_.Write(p, n);
-      p += n;
-      size -= n;
-    }
-  }
-  FileHandle& file_;
-  uint64_t size_ = 0;
-};
 
 // One file or folder to add.
 struct Item {
@@ -225,7 +190,6 @@ public:
       Unusable(item);
       return;
     }
-    uint32_t crc = 0xFFFFFFFFu;
     uint64_t left = item.size;
     bool changed = false;
     while (left > 0) {
@@ -238,13 +202,14 @@ public:
         std::memset(buffer_.data(), 0, want);
         got = static_cast<int32_t>(want);
       }
-      crc = UpdateCrc32(crc, buffer_.data(), static_cast<uint32_t>(got));
       writer_.WritePacked(buffer_.data(), static_cast<size_t>(got));
       left -= static_cast<uint64_t>(got);
       done_ += static_cast<uint64_t>(got);
       hooks_.ShowWork(totalSize_, done_, item.name);
     }
-    writer_.EndFile(~crc);
+    // Stored data: the CRC the writer keeps of the packed bytes is the
+    // file's own.
+    writer_.EndFile(writer_.PackedCrc());
     if (changed) {
       LogError("%s changed while it was read", item.diskPath.c_str());
       Raise(ExitCode::Warning);
@@ -265,11 +230,18 @@ private:
   std::vector<uint8_t> buffer_;
 };
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+// The installer keeps the whole script in memory while it runs: a megabyte
+// of script is plenty.
+const int64_t MaxCommentSize = 1 << 20;
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int64_t limit) {
   FileHandle file;
   if (!file.OpenOrReport(path.c_str(), nullptr)) return false;
   const int64_t length = file.GetLength();
-  if (length < 0 || length > static_cast<int64_t>(SignatureSearchWindow)) return false;
+  if (length < 0 || length > limit) {
+    LogError("%s is too large", path.c_str());
+    return false;
+  }
   bytes.resize(static_cast<size_t>(length));
   return length == 0 || file.Read(bytes.data(), static_cast<uint32_t>(length)) == length;
 }
@@ -285,10 +257,14 @@ int RunAddCommand(const CliOptions& options) {
   }
 
   std::vector<uint8_t> stub;
-  if (!options.sfxStub.empty() && !ReadWholeFile(options.sfxStub, stub)) {
+  if (!options.sfxStub.empty() && !ReadWholeFile(options.sfxStub, stub, SignatureSearchWindow)) {
     LogError("%s is not usable as an installer stub", options.sfxStub.c_str());
     return static_cast<int>(ExitCode::FatalError);
   }
+
+  std::vector<uint8_t> comment;
+  if (!options.commentFile.empty() && !ReadWholeFile(options.commentFile, comment, MaxCommentSize))
+    return static_cast<int>(ExitCode::FatalError);
 
   char archiveFull[NameBufferSize];
   FullPathName(options.archive.c_str(), archiveFull);
@@ -307,6 +283,8 @@ int RunAddCommand(const CliOptions& options) {
   ArchiveSettings settings;
   settings.solid = options.solid;
   writer.Begin(settings);
+  // The comment goes first: readers look for it before the first entry.
+  if (!comment.empty()) writer.AddComment(comment.data(), comment.size());
   Adder adder(writer, terminal.hooks, walker.totalSize);
   for (const Item& item : walker.items) {
     adder.Add(item);

@@ -62,12 +62,13 @@ const char ListHelp[] =
     "  -p PASSWORD  password for an archive whose headers are encrypted\n";
 
 const char AddHelp[] =
-    "Usage: moq a ARCHIVE [-m0..-m5] [-s] [-sfx STUB] [-q] FILES...\n"
+    "Usage: moq a ARCHIVE [-m0..-m5] [-s] [-sfx STUB] [-c FILE] [-q] FILES...\n"
     "\n"
-    "Creates ARCHIVE from FILES (folders are added with everything in them,\n"
-    "under their own name). Times are kept to 100 ns, attributes and\n"
-    "Unicode names are kept, files of 4 GiB and more are supported.\n"
-    "An existing ARCHIVE is replaced.\n"
+    "Creates ARCHIVE from FILES; folders are added with everything in them.\n"
+    "Names are stored as given, without a drive, leading separators or\n"
+    "\"..\" parts. Times are kept to 100 ns, attributes and Unicode names\n"
+    "are kept, files of 4 GiB and more are supported. An existing ARCHIVE\n"
+    "is replaced.\n"
     "\n"
     "  -m0          store without compression\n"
     "  -m1 .. -m5   compress, from fastest (-m1) to best (-m5); default -m3\n"
@@ -75,6 +76,9 @@ const char AddHelp[] =
     "               many small similar files much better\n"
     "  -sfx STUB    make an installer: write the program STUB (moqsfx.exe)\n"
     "               followed by the archive\n"
+    "  -c FILE      store the text of FILE as the archive comment; in an\n"
+    "               installer this is the script that sets the destination,\n"
+    "               texts, shortcuts and the program to run\n"
     "  -q           quiet: no progress bar and no per-entry lines\n";
 
 }  // namespace

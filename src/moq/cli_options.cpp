@@ -24,15 +24,15 @@ bool IsHelpSwitch(const char* arg) {
 // Which switches a command accepts; anything else is an error rather than
 // being ignored, so that a typing mistake never extracts somewhere else.
 struct SwitchSet {
-  bool out, password, replace, quiet, method, solid, sfx;
+  bool out, password, replace, quiet, method, solid, sfx, comment;
 };
 
 SwitchSet SwitchesOf(CliCommand command) {
   switch (command) {
-    case CliCommand::Extract: return {true, true, true, true, false, false, false};
-    case CliCommand::Test:    return {false, true, false, true, false, false, false};
-    case CliCommand::List:    return {false, true, false, false, false, false, false};
-    case CliCommand::Add:     return {false, false, false, true, true, true, true};
+    case CliCommand::Extract: return {true, true, true, true, false, false, false, false};
+    case CliCommand::Test:    return {false, true, false, true, false, false, false, false};
+    case CliCommand::List:    return {false, true, false, false, false, false, false, false};
+    case CliCommand::Add:     return {false, false, false, true, true, true, true, true};
     default:                  return {};
   }
 }
@@ -156,6 +156,7 @@ private:
       return true;
     }
     if (std::strncmp(arg, "-sfx", 4) == 0 && allowed.sfx) return TakeValue(arg, 4, o.sfxStub, error);
+    if (letter == 'c' && allowed.comment) return TakeValue(arg, 2, o.commentFile, error);
     error = unknown;
     return false;
   }

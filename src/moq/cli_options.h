@@ -37,6 +37,7 @@ struct CliOptions {
   int method = -1;                 // a -m0..-m5; -1 when not given
   bool solid = false;              // a -s
   std::string sfxStub;             // a -sfx STUB
+  std::string commentFile;         // a -c FILE: the archive comment (installer script)
 };
 
 struct CliParseResult {

@@ -332,6 +332,7 @@ TEST_F(ExtractionRunTest, SolidArchiveDecodesWhatItDoesNotWrite) {
   EXPECT_EQ(run.extractedCount, 2u);
 
   hooks.log.clear();
+  hooks.replaceAnswers = {{'Y', ""}};
   run.masks = {"three.txt"};
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   EXPECT_TRUE(hooks.Logged("file: Skipping one.txt"));

@@ -49,6 +49,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A stub stand-in: any bytes without the archive marker will do here.
 head -c 40000 /dev/zero | tr '\0' 'S' > "$work/stub.exe"
+printf 'Path=%%ProgramFiles%%\\Test\r\nSetup=tree\\sub\\hello.txt\r\n' > "$work/script.txt"
 
 for switches in "$@"; do
     for kind in plain sfx; do
@@ -56,7 +57,7 @@ for switches in "$@"; do
         extra=()
         if [ $kind = sfx ]; then
             archive="$work/setup.exe"
-            extra=(-sfx "$work/stub.exe")
+            extra=(-sfx "$work/stub.exe" -c "$work/script.txt")
         fi
         rm -rf "$archive" "$work/out"
         # shellcheck disable=SC2086
@@ -80,9 +81,11 @@ for switches in "$@"; do
         [ ! -e "$work/tree" ] || fail "moq t wrote something"
 
         "$MOQ" l "$archive" >"$work/l.log" || fail "moq l $switches ($kind)"
-        grep -q '^Comment: none' "$work/l.log" || fail "moq l facts missing"
         if [ $kind = sfx ]; then
             grep -q '^SFX offset: 40000 (installer module)' "$work/l.log" || fail "SFX offset"
+            grep -q '^Comment: present' "$work/l.log" || fail "the comment is missing"
+        else
+            grep -q '^Comment: none' "$work/l.log" || fail "moq l facts missing"
         fi
         grep -Eq '8 files, 5 folders$' "$work/l.log" || { cat "$work/l.log"; fail "moq l totals"; }
         chmod -R u+w "$work/out"

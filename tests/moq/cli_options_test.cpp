@@ -34,12 +34,14 @@ TEST(CliOptions, ExtractSwitchesGluedOrSeparateAnywhere) {
 }
 
 TEST(CliOptions, AddMethodSolidAndStub) {
-  CliParseResult r = Parse({"a", "-m5", "-s", "-sfx", "stub.exe", "setup.exe", "dir", "file"});
+  CliParseResult r =
+      Parse({"a", "-m5", "-s", "-sfx", "stub.exe", "-cscript.txt", "setup.exe", "dir", "file"});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.options.command, CliCommand::Add);
   EXPECT_EQ(r.options.method, 5);
   EXPECT_TRUE(r.options.solid);
   EXPECT_EQ(r.options.sfxStub, "stub.exe");
+  EXPECT_EQ(r.options.commentFile, "script.txt");
   EXPECT_EQ(r.options.archive, "setup.exe");
   EXPECT_EQ(r.options.names, (std::vector<std::string>{"dir", "file"}));
   EXPECT_EQ(Parse({"a", "x.moq", "f"}).options.method, -1);
@@ -90,6 +92,7 @@ TEST(CliOptions, Errors) {
       {{"l", "a.moq", "-q"}, "unknown switch -q for 'l'"},
       {{"a", "x.moq", "-sx", "f"}, "unknown switch -sx for 'a'"},
       {{"x", "a.moq", "-yy"}, "unknown switch -yy for 'x'"},
+      {{"x", "a.moq", "-c", "f"}, "unknown switch -c for 'x'"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"moq"};

@@ -37,7 +37,7 @@ public:
   bool interrupt = false;
 };
 
-struct HooksTest : ::testing::Test {
+struct TerminalHooksTest : ::testing::Test {
   void SetUp() override { Interaction().cancelState = CancelState::Running; }
   void TearDown() override { Interaction().cancelState = CancelState::Running; }
 
@@ -52,7 +52,7 @@ struct HooksTest : ::testing::Test {
   FakeConsole console;
 };
 
-TEST_F(HooksTest, ReplaceQuestionOnATerminal) {
+TEST_F(TerminalHooksTest, ReplaceQuestionOnATerminal) {
   TerminalHooks hooks(TerminalSettings{}, console);
   std::string path = "a.txt";
   console.typed = {"what", "n"};
@@ -70,7 +70,7 @@ TEST_F(HooksTest, ReplaceQuestionOnATerminal) {
   EXPECT_NE(console.err.find("a.txt already exists. Replace it?"), std::string::npos);
 }
 
-TEST_F(HooksTest, ReplaceNeverCancelAndNoTerminal) {
+TEST_F(TerminalHooksTest, ReplaceNeverCancelAndNoTerminal) {
   {
     TerminalHooks hooks(TerminalSettings{}, console);
     std::string path = "a.txt";
@@ -96,7 +96,7 @@ TEST_F(HooksTest, ReplaceNeverCancelAndNoTerminal) {
   EXPECT_TRUE(console.err.empty());  // nothing asked, nothing waited for
 }
 
-TEST_F(HooksTest, ReplaceAllSwitchClearsTheReadOnlyAttribute) {
+TEST_F(TerminalHooksTest, ReplaceAllSwitchClearsTheReadOnlyAttribute) {
   TempDir dir;
   dir.Write("ro.txt", "x");
   const std::string file = dir.Path("ro.txt");
@@ -113,7 +113,7 @@ TEST_F(HooksTest, ReplaceAllSwitchClearsTheReadOnlyAttribute) {
   EXPECT_EQ(Replace(never, path), 'N');
 }
 
-TEST_F(HooksTest, PasswordAskedOnceWithoutEcho) {
+TEST_F(TerminalHooksTest, PasswordAskedOnceWithoutEcho) {
   TerminalHooks hooks(TerminalSettings{}, console);
   char out[128];
   console.typed = {"secret"};
@@ -125,7 +125,7 @@ TEST_F(HooksTest, PasswordAskedOnceWithoutEcho) {
   EXPECT_EQ(console.echoes.size(), 1u);
 }
 
-TEST_F(HooksTest, PasswordWithoutTerminalIsACancel) {
+TEST_F(TerminalHooksTest, PasswordWithoutTerminalIsACancel) {
   console.terminal = false;
   TerminalHooks hooks(TerminalSettings{}, console);
   char out[128] = "junk";
@@ -134,7 +134,7 @@ TEST_F(HooksTest, PasswordWithoutTerminalIsACancel) {
   EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
 }
 
-TEST_F(HooksTest, NextVolumeAndRetry) {
+TEST_F(TerminalHooksTest, NextVolumeAndRetry) {
   TerminalHooks hooks(TerminalSettings{}, console);
   char path[HookPathSize] = "set.part2.moq";
   console.typed = {""};
@@ -154,7 +154,7 @@ TEST_F(HooksTest, NextVolumeAndRetry) {
   EXPECT_EQ(hooks.AskNextVolume(path), 0);
 }
 
-TEST_F(HooksTest, LinesBarAndQuiet) {
+TEST_F(TerminalHooksTest, LinesBarAndQuiet) {
   TerminalSettings settings;
   settings.progressBar = true;
   TerminalHooks hooks(settings, console);
@@ -194,7 +194,7 @@ TEST_F(HooksTest, LinesBarAndQuiet) {
   EXPECT_EQ(console.out, "Testing a.txt\n");
 }
 
-TEST_F(HooksTest, InterruptBecomesCancel) {
+TEST_F(TerminalHooksTest, InterruptBecomesCancel) {
   TerminalHooks hooks(TerminalSettings{}, console);
   EXPECT_TRUE(hooks.ReportFileStart("a", false));
   console.interrupt = true;
