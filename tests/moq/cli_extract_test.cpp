@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +31,12 @@ std::set<std::string> FilesBelow(const std::string& root) {
       files.insert(std::string(relative.begin(), relative.end()));
     }
   return files;
+}
+
+// The content of a file named in UTF-8, whatever the system's narrow code page.
+std::string ReadUtf8(const std::string& path) {
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(CliExtract, NamesThatTryToLeaveTheDestinationStayInside) {
@@ -77,7 +85,7 @@ TEST(CliExtract, NamesThatTryToLeaveTheDestinationStayInside) {
   std::set<std::string> expected;
   for (const Case& c : cases) expected.insert(std::string("a/b/dest/") + c.lands);
   EXPECT_EQ(FilesBelow(dir.Root()), expected);
-  for (const Case& c : cases) EXPECT_EQ(dir.Read(std::string("a/b/dest/") + c.lands), c.lands);
+  for (const Case& c : cases) EXPECT_EQ(ReadUtf8(dir.Path(std::string("a/b/dest/") + c.lands)), c.lands);
 
   EXPECT_EQ(Moq({"t", "-q", archive}), 0);
   EXPECT_EQ(FilesBelow(dir.Root()), expected);
