@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "fs/archive_time.h"
+#include "fs/folders.h"
 #include "support/growable_array.h"
 #include "support/strings.h"
 
@@ -88,7 +89,7 @@ inline constexpr uint16_t ExtTimeByteCountMask = 0x3;
 
 // `hostOs` values up to this one use Windows attribute bits.
 inline constexpr uint8_t LastWindowsHostOs = 2;
-inline constexpr uint32_t DirectoryAttribute = 0x10;
+// DirectoryAttribute (0x10) is the folder layer's (fs/folders.h).
 inline constexpr uint32_t ArchiveAttribute = 0x20;
 
 // Method bytes: "0" stored up to "5".
