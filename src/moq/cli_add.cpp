@@ -4,6 +4,7 @@
 // the progress bar knows the total.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@
 #include "fs/paths.h"
 #include "moq/archive_writer.h"
 #include "moq/cli_commands.h"
+#include "moq/lz_encoder.h"
 #include "moq/terminal_hooks.h"
 #include "support/charset.h"
+#include "support/crc32.h"
 #include "support/strings.h"
 
 namespace {
@@ -172,8 +175,11 @@ EntryInfo MakeEntryInfo(const Item& item) {
 
 class Adder {
 public:
-  Adder(ArchiveWriter& writer, TerminalHooks& hooks, uint64_t totalSize)
-      : writer_(writer), hooks_(hooks), totalSize_(totalSize), buffer_(ChunkSize) {}
+  Adder(ArchiveWriter& writer, TerminalHooks& hooks, uint64_t totalSize, int method, bool solid)
+      : writer_(writer), hooks_(hooks), totalSize_(totalSize), method_(method), solid_(solid),
+        buffer_(ChunkSize) {
+    if (method_ > 0) encoder_ = std::make_unique<LzEncoder>(method_);
+  }
 
   void Add(const Item& item) {
     const EntryInfo info = MakeEntryInfo(item);
@@ -186,31 +192,14 @@ public:
       Raise(ExitCode::Warning);
       return;
     }
-    if (!writer_.BeginFile(info, PackMethod{}, item.size)) {
-      Unusable(item);
-      return;
-    }
-    uint64_t left = item.size;
-    bool changed = false;
-    while (left > 0) {
-      const uint32_t want = left < ChunkSize ? static_cast<uint32_t>(left) : ChunkSize;
-      int32_t got = input.Read(buffer_.data(), want);
-      if (got <= 0) {
-        // The file shrank since it was looked at: the entry keeps the size
-        // its header announced, padded with zeros, and the run says so.
-        changed = true;
-        std::memset(buffer_.data(), 0, want);
-        got = static_cast<int32_t>(want);
-      }
-      writer_.WritePacked(buffer_.data(), static_cast<size_t>(got));
-      left -= static_cast<uint64_t>(got);
-      done_ += static_cast<uint64_t>(got);
-      hooks_.ShowWork(totalSize_, done_, item.name);
-    }
-    // Stored data: the CRC the writer keeps of the packed bytes is the
-    // file's own.
-    writer_.EndFile(writer_.PackedCrc());
-    if (changed) {
+    changed_ = false;
+    // Empty files have nothing to pack; files beyond the encoder's limit
+    // are stored.
+    if (encoder_ && item.size > 0 && item.size < LzEncoder::MaxEntrySize)
+      AddPacked(item, info, input);
+    else
+      AddStored(item, info, input);
+    if (changed_) {
       LogError("%s changed while it was read", item.diskPath.c_str());
       Raise(ExitCode::Warning);
     }
@@ -218,6 +207,85 @@ public:
   }
 
 private:
+  // Reads `size` bytes; a file that shrank since it was looked at keeps the
+  // size its header announces, padded with zeros, and the run says so.
+  void ReadExactly(FileHandle& input, uint8_t* dest, uint32_t size) {
+    while (size > 0) {
+      const int32_t got = changed_ ? 0 : input.Read(dest, size);
+      if (got <= 0) {
+        changed_ = true;
+        std::memset(dest, 0, size);
+        return;
+      }
+      dest += got;
+      size -= static_cast<uint32_t>(got);
+    }
+  }
+
+  void Advance(uint64_t bytes, const Item& item) {
+    done_ += bytes;
+    hooks_.ShowWork(totalSize_, done_, item.name);
+  }
+
+  void AddStored(const Item& item, const EntryInfo& info, FileHandle& input) {
+    if (!writer_.BeginFile(info, PackMethod{}, item.size)) {
+      Unusable(item);
+      return;
+    }
+    for (uint64_t left = item.size; left > 0;) {
+      const uint32_t n = left < ChunkSize ? static_cast<uint32_t>(left) : ChunkSize;
+      ReadExactly(input, buffer_.data(), n);
+      writer_.WritePacked(buffer_.data(), n);
+      left -= n;
+      Advance(n, item);
+    }
+    // The CRC the writer keeps of the packed bytes is the file's own.
+    writer_.EndFile(writer_.PackedCrc());
+  }
+
+  void AddPacked(const Item& item, const EntryInfo& info, FileHandle& input) {
+    const size_t size = static_cast<size_t>(item.size);
+    std::vector<uint8_t> data(size);
+    for (size_t at = 0; at < size; at += ChunkSize)
+      ReadExactly(input, data.data() + at, static_cast<uint32_t>(size - at < ChunkSize ? size - at : ChunkSize));
+    const uint32_t crc = Crc32Of(data.data(), static_cast<uint32_t>(size));
+    PackMethod packing;
+    packing.method = static_cast<uint8_t>(StoredMethod + method_);
+    packing.solid = solid_ && encodedBefore_;
+
+    if (solid_) {
+      // Every entry the encoder sees must reach the archive, or the
+      // decoder's state would fall out of step with it: the header goes
+      // first, so that an entry the writer refuses is never encoded.
+      if (!writer_.BeginFile(info, packing, item.size)) {
+        Unusable(item);
+        return;
+      }
+      VectorSink packed;
+      encoder_->EncodeEntry(data.data(), size, packing.solid, packed);
+      encodedBefore_ = true;
+      writer_.WritePacked(packed.bytes.data(), packed.bytes.size());
+      writer_.EndFile(crc);
+      Advance(item.size, item);
+      return;
+    }
+    VectorSink packed;
+    const bool encoded = encoder_->EncodeEntry(data.data(), size, false, packed);
+    // Data that does not pack (already compressed, random) is stored.
+    const bool store = !encoded || packed.bytes.size() >= size;
+    if (store) packing = PackMethod{};
+    if (!writer_.BeginFile(info, packing, item.size)) {
+      Unusable(item);
+      return;
+    }
+    if (store)
+      writer_.WritePacked(data.data(), size);
+    else
+      writer_.WritePacked(packed.bytes.data(), packed.bytes.size());
+    writer_.EndFile(crc);
+    Advance(item.size, item);
+  }
+
   void Unusable(const Item& item) {
     LogError("%s cannot be stored (name too long?)", item.diskPath.c_str());
     Raise(ExitCode::Warning);
@@ -227,6 +295,11 @@ private:
   TerminalHooks& hooks_;
   uint64_t totalSize_;
   uint64_t done_ = 0;
+  int method_;
+  bool solid_;
+  std::unique_ptr<LzEncoder> encoder_;
+  bool encodedBefore_ = false;
+  bool changed_ = false;
   std::vector<uint8_t> buffer_;
 };
 
@@ -251,10 +324,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int64_t
 int RunAddCommand(const CliOptions& options) {
   ScopedTerminal terminal(options, false);
   ResetErrors();
-  if (options.method > 0) {
-    std::fprintf(stderr, "moq: -m%d: this build stores only (-m0)\n", options.method);
-    return static_cast<int>(ExitCode::FatalError);
-  }
 
   std::vector<uint8_t> stub;
   if (!options.sfxStub.empty() && !ReadWholeFile(options.sfxStub, stub, SignatureSearchWindow)) {
@@ -285,7 +354,8 @@ int RunAddCommand(const CliOptions& options) {
   writer.Begin(settings);
   // The comment goes first: readers look for it before the first entry.
   if (!comment.empty()) writer.AddComment(comment.data(), comment.size());
-  Adder adder(writer, terminal.hooks, walker.totalSize);
+  const int method = options.method >= 0 ? options.method : LzEncoder::DefaultLevel;
+  Adder adder(writer, terminal.hooks, walker.totalSize, method, options.solid);
   for (const Item& item : walker.items) {
     adder.Add(item);
     if (Interaction().cancelState != CancelState::Running) FatalExit(ExitCode::UserBreak);

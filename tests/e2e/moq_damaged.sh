@@ -60,6 +60,18 @@ rm -rf out
 check "cut x" 3 $'CRC failed in b.txt\nUnexpected end of archive' x -q cut.moq -o out
 [ -f out/a.txt ] && [ ! -e out/b.txt ] || fail "cut: a.txt extracted, b.txt not"
 
+# Packed data changed in the middle: the decoder ends the entry wherever
+# the damage leads it, and the CRC tells.
+seq 1 30000 > src/num.txt
+(cd src && "$MOQ" a -q -m3 ../packed.moq num.txt)
+middle=$(( $(stat -c %s packed.moq) / 2 ))
+byte=$(od -An -tu1 -j "$middle" -N1 packed.moq | tr -d ' ')
+poke packed.moq "$middle" "\\x$(printf %02x $(( byte ^ 0x55 )))"
+rm -rf out
+check "packed crc x" 3 "CRC failed in num.txt" x -q packed.moq -o out
+[ ! -e out/num.txt ] || fail "packed: the damaged file must be deleted"
+check "packed crc t" 3 "CRC failed in num.txt" t -q packed.moq
+
 # Missing archive, and a file that is no archive.
 check "missing" 6 "Cannot open missing.moq" x -q missing.moq -o out
 printf 'not an archive at all' > plain.moq

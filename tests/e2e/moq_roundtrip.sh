@@ -76,6 +76,13 @@ for switches in "$@"; do
         fi
         cmp "$tree/sub/random.bin" "$work/out/tree/sub/random.bin" || fail "random.bin differs"
 
+        # One entry alone: in a solid archive the entries before it are
+        # decoded without being written.
+        rm -rf "$work/one"
+        "$MOQ" x -q "$archive" -o "$work/one" 'tree/sub/random.bin' || fail "moq x with a mask"
+        [ "$(cd "$work/one" && find . -type f)" = "./tree/sub/random.bin" ] || fail "mask selected more"
+        cmp "$tree/sub/random.bin" "$work/one/tree/sub/random.bin" || fail "random.bin alone differs"
+
         "$MOQ" t "$archive" >"$work/t.log" 2>&1 || { cat "$work/t.log"; fail "moq t $switches ($kind)"; }
         grep -q 'Testing tree\\sub\\random.bin' "$work/t.log" || fail "moq t did not name the entries"
         [ ! -e "$work/tree" ] || fail "moq t wrote something"
