@@ -225,6 +225,9 @@ private:
   void Advance(uint64_t bytes, const Item& item) {
     done_ += bytes;
     hooks_.ShowWork(totalSize_, done_, item.name);
+    // A cancel (Ctrl+C) ends the program here; the half-written archive,
+    // created and not finished, is deleted on the way out.
+    if (Interaction().cancelState != CancelState::Running) FatalExit(ExitCode::UserBreak);
   }
 
   void AddStored(const Item& item, const EntryInfo& info, FileHandle& input) {
@@ -356,10 +359,7 @@ int RunAddCommand(const CliOptions& options) {
   if (!comment.empty()) writer.AddComment(comment.data(), comment.size());
   const int method = options.method >= 0 ? options.method : LzEncoder::DefaultLevel;
   Adder adder(writer, terminal.hooks, walker.totalSize, method, options.solid);
-  for (const Item& item : walker.items) {
-    adder.Add(item);
-    if (Interaction().cancelState != CancelState::Running) FatalExit(ExitCode::UserBreak);
-  }
+  for (const Item& item : walker.items) adder.Add(item);
   writer.End();
   archive.Close();
   return static_cast<int>(Errors().code);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Ctrl+C (SIGINT) during moq x and moq a: the run ends with exit code 255
+# and the file it was writing is deleted, not left half-written.
+#
+#   moq_cancel.sh MOQ
+set -euo pipefail
+MOQ=$(realpath "$1")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir src
+head -c 400000000 /dev/zero > src/big.bin
+"$MOQ" a -q -m0 big.moq src/big.bin
+
+# Starts moq in the background, interrupts it as soon as `file` appears,
+# and checks how it ended.
+interrupt_when() {
+    local file="$1"
+    shift
+    "$MOQ" "$@" >/dev/null 2>&1 &
+    local pid=$! waited=0
+    while [ ! -e "$file" ]; do
+        sleep 0.02
+        waited=$((waited + 1))
+        [ $waited -lt 500 ] || fail "$file never appeared"
+    done
+    sleep 0.2
+    kill -INT $pid
+    set +e
+    wait $pid
+    local rc=$?
+    set -e
+    [ $rc -eq 255 ] || fail "moq $1: exit code $rc after Ctrl+C, expected 255"
+    [ ! -e "$file" ] || fail "moq $1 left $file behind"
+}
+
+interrupt_when out/src/big.bin x -q big.moq -o out
+interrupt_when again.moq a -q -m0 again.moq src/big.bin
+echo "cancel passed"
