@@ -12,7 +12,10 @@
 #include "archive/format.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
+#include "moq/lz_encoder.h"
+#include "support/crc32.h"
 #include "testlib/archive_fixture.h"
+#include "testlib/extraction_fixture.h"
 #include "testlib/scripted_hooks.h"
 #include "support/strings.h"
 #include "testlib/temp_dir.h"
@@ -26,50 +29,6 @@ const uint64_t FileCrcOffset = 16;
 const uint64_t UnpVerOffset = 24;
 const uint64_t MethodOffset = 25;
 const uint64_t AttrOffset = 28;
-
-// A run into the folder "out" of a temporary folder.
-class ExtractionFixture {
-public:
-  ExtractionFixture() {
-    dir.MakeFolder("out");
-    const std::string out = dir.Path("out");
-    destPath = out + (out.find('/') != std::string::npos ? "/" : "\\");
-  }
-
-  ExitCode Extract(ArchiveFixture& fixture) { return ExtractFile(fixture.WriteFile()); }
-  ExitCode ExtractFile(const std::string& archive) {
-    ResetErrors();
-    ExtractOptions options;
-    options.command = command;
-    for (const std::string& mask : masks) options.fileMasks.Add(mask.c_str());
-    options.archiveNames.Add(archive.c_str());
-    StrCopyZ(options.destPath, destPath.c_str(), sizeof options.destPath);
-    options.mtimeMode = options.ctimeMode = options.atimeMode = 4;
-    ExtractionRun run;
-    ::Extract(run, options);
-    extractedCount = run.extractedCount;
-    return Errors().code;
-  }
-
-  // Below "out".
-  std::string Path(const std::string& relative) const { return dir.Path("out/" + relative); }
-  std::string Read(const std::string& relative) const { return dir.Read("out/" + relative); }
-  bool Exists(const std::string& relative) const { return dir.Exists("out/" + relative); }
-  void MakeFolder(const std::string& relative) const { dir.MakeFolder("out/" + relative); }
-  // The destination name as the run forms it, for messages.
-  std::string DestName(const std::string& entryName) const { return destPath + entryName; }
-  // Below the temporary folder itself.
-  void WriteRaw(const std::string& relative, const std::string& content) const {
-    dir.Write(relative, content);
-  }
-  std::string RawPath(const std::string& relative) const { return dir.Path(relative); }
-
-  TempDir dir;
-  std::string destPath;
-  RunCommand command = RunCommand::Extract;
-  std::vector<std::string> masks = {"*"};
-  uint32_t extractedCount = 0;
-};
 
 struct ExtractionRunTest : ::testing::Test {
   ScriptedHooks hooks;
@@ -337,6 +296,50 @@ TEST_F(ExtractionRunTest, SolidArchiveDecodesWhatItDoesNotWrite) {
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   EXPECT_TRUE(hooks.Logged("file: Skipping one.txt"));
   EXPECT_TRUE(hooks.Logged("file: Extracting three.txt"));
+}
+
+// Adds `data` packed by `encoder`; with `solid` it continues the previous
+// packed entry.
+void AddPacked(ArchiveFixture& fixture, LzEncoder& encoder, const std::string& name,
+               const std::string& data, bool solid) {
+  VectorSink packed;
+  ASSERT_TRUE(encoder.EncodeEntry(reinterpret_cast<const uint8_t*>(data.data()), data.size(), solid,
+                                  packed));
+  PackMethod method;
+  method.method = '3';
+  method.solid = solid;
+  ArchiveWriter& writer = fixture.Writer();
+  ASSERT_TRUE(writer.BeginFile(ArchiveFixture::Info(name), method, data.size()));
+  ASSERT_TRUE(writer.WritePacked(packed.bytes.data(), packed.bytes.size()));
+  ASSERT_TRUE(writer.EndFile(Crc32Of(data.data(), uint32_t(data.size()))));
+}
+
+// The same with packed entries whose matches reach back into the entries
+// before them: an entry that cannot be written must still be decoded, or the
+// next one comes out wrong.
+TEST_F(ExtractionRunTest, SolidPackedEntriesStayInStep) {
+  std::string text;
+  for (int i = 0; text.size() < 60000; i++) text += "entry line " + std::to_string(i * 7919 % 1000) + "\n";
+  const std::string contents[3] = {text + "one", "two" + text.substr(100), text.substr(50) + "three"};
+  const char* const names[3] = {"one.txt", "two.txt", "three.txt"};
+  ArchiveFixture fixture("", true);
+  LzEncoder encoder(3);
+  for (int i = 0; i < 3; i++) AddPacked(fixture, encoder, names[i], contents[i], i > 0);
+  fixture.End();
+
+  run.MakeFolder("two.txt");
+  hooks.replaceAnswers = {{'Y', ""}};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
+  EXPECT_EQ(run.Read("one.txt"), contents[0]);
+  EXPECT_EQ(run.Read("three.txt"), contents[2]);
+
+  hooks.log.clear();
+  hooks.replaceAnswers = {{'Y', ""}};
+  run.masks = {"three.txt"};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_EQ(run.Read("three.txt"), contents[2]);
+  EXPECT_TRUE(hooks.Logged("file: Skipping two.txt"));
+  EXPECT_TRUE(hooks.Errors().empty());
 }
 
 TEST_F(ExtractionRunTest, CancelAtTheProgressLineEndsTheArchive) {
