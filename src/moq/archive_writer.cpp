@@ -279,23 +279,32 @@ bool ArchiveWriter::AddStoredFile(const EntryInfo& info, const void* data, size_
 }
 
 bool ArchiveWriter::AddSubBlock(const char* name, const void* data, size_t size, uint32_t fileAttr) {
+  if (size > 0xFFFFFFFEull) return false;
+  PackMethod stored;
+  stored.unpVer = SubBlockUnpVer;
+  return AddPackedSubBlock(name, data, size, stored, uint32_t(size), Crc32Of(data, uint32_t(size)), fileAttr);
+}
+
+bool ArchiveWriter::AddPackedSubBlock(const char* name, const void* packed, size_t packedSize,
+                                      const PackMethod& packing, uint32_t unpackedSize, uint32_t unpackedCrc,
+                                      uint32_t fileAttr) {
   if (stage_ != Stage::Open) return false;
   const size_t nameSize = strlen(name);
-  if (nameSize == 0 || nameSize > MaxNameLength || size > 0xFFFFFFFEull) return false;
+  if (nameSize == 0 || nameSize > MaxNameLength || packedSize > 0xFFFFFFFEull || packing.solid) return false;
   HeaderBuilder header(SubBlockType, LongBlockFlag);
-  header.Put32(uint32_t(size));
-  header.Put32(uint32_t(size));
+  header.Put32(uint32_t(packedSize));
+  header.Put32(unpackedSize);
   header.Put8(WindowsHostOs);
-  header.Put32(Crc32Of(data, uint32_t(size)));
+  header.Put32(unpackedCrc);
   header.Put32(0);  // no time
-  header.Put8(SubBlockUnpVer);
-  header.Put8(StoredMethod);
+  header.Put8(packing.unpVer);
+  header.Put8(packing.method);
   header.Put16(uint16_t(nameSize));
   header.Put32(fileAttr);
   header.PutBytes(name, nameSize);
   header.Finish();
   if (!Put(header.Bytes().data(), header.Size())) return false;
-  return Put(data, size);
+  return Put(packed, packedSize);
 }
 
 bool ArchiveWriter::End() {

@@ -116,6 +116,10 @@ public:
   // A stored sub-block ("CMT", "ACL", "STM", ...) with `data` as its data.
   bool AddSubBlock(const char* name, const void* data, size_t size, uint32_t fileAttr);
   bool AddComment(const void* text, size_t size) { return AddSubBlock("CMT", text, size, 0); }
+  // A sub-block whose data was packed by `packing` from `unpackedSize`
+  // bytes with CRC-32 `unpackedCrc`. Sub-block data is never solid.
+  bool AddPackedSubBlock(const char* name, const void* packed, size_t packedSize, const PackMethod& packing,
+                         uint32_t unpackedSize, uint32_t unpackedCrc, uint32_t fileAttr);
 
   // The end-of-archive block. The archive is complete afterwards.
   bool End();
