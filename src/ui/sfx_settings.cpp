@@ -1,0 +1,20 @@
+#include "ui/sfx_settings.h"
+
+#include "support/memory.h"
+
+namespace {
+
+SfxSettings settings;
+
+}  // namespace
+
+SfxSettings& Settings() {
+  return settings;
+}
+
+void ResetSettings() {
+  MemFree(settings.introText);
+  MemFree(settings.licenseText);
+  MemFill(settings.password, 0, sizeof settings.password);
+  settings = SfxSettings{};
+}
