@@ -6,28 +6,30 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 WINE32=/usr/lib/wine/wine
 WINE64=/usr/lib/wine/wine64
 
-# Some virtual machines cannot execute 32-bit code at all; there Wine runs
-# the x86_64 build of the same programs instead of the shipped i686 one.
-can_run_32bit() {
-    "$WINE32" --version >/dev/null 2>&1
-}
-
-# The Windows build whose programs Wine runs on this machine.
-wine_preset() {
-    if can_run_32bit; then echo win32; else echo win64; fi
-}
-
-# A private Wine prefix inside the build folder, made once (about 20 seconds).
-wine_prefix() {
-    local preset="$1"
-    export WINEPREFIX="$ROOT/build/$preset/wineprefix"
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        mkdir -p "$WINEPREFIX"
-        local loader="$WINE64"
-        [ "$preset" = win32 ] && loader="$WINE32"
-        "$loader" wineboot -i >/dev/null 2>&1 || true
-        "${loader%/*}/wineserver" -w 2>/dev/null || wineserver -w 2>/dev/null || true
+# How this machine runs 32-bit x86 code: "native", "emulated" (by
+# qemu-i386 through binfmt_misc, about a minute per Wine program start) or
+# "none" (some virtual machines cannot execute it at all).
+x86_32bit_support() {
+    if ! "$WINE32" --version >/dev/null 2>&1; then
+        echo none
+    elif [ "$(head -1 /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null)" = enabled ]; then
+        echo emulated
+    else
+        echo native
     fi
+}
+
+# The Windows build whose programs Wine runs on this machine for the full
+# suites: the shipped i686 build only where 32-bit code runs natively, the
+# x86_64 build of the same sources everywhere else.
+wine_preset() {
+    if [ "$(x86_32bit_support)" = native ]; then echo win32; else echo win64; fi
+}
+
+# The private Wine prefix that the Windows builds share, made once.
+wine_prefix() {
+    export WINEPREFIX="$ROOT/build/wineprefix"
+    "$ROOT/tests/e2e/wine/make_prefix.sh"
 }
 
 build_preset() {
