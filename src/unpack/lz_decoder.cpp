@@ -62,6 +62,9 @@ static_assert(Distance.base[59] + (1u << Distance.bits[59]) == LzDecoder::Window
 // The window is flushed while that many bytes still separate the write
 // position from unflushed data.
 constexpr uint32_t FlushMargin = 260;
+// A PPM match (escape, sub-code 4) copies up to 287 bytes; PPM blocks keep
+// the larger margin, or such a copy could overwrite bytes not yet handed out.
+constexpr uint32_t PpmFlushMargin = 288;
 
 // Main-table symbols.
 constexpr uint32_t EndCode = 256;
@@ -231,7 +234,8 @@ void LzDecoder::Decode(bool solid) {
     if (input.bytePos > refillBorder && !RefillInput()) {
       break;
     }
-    if (((flushPos - writePos) & WindowMask) < FlushMargin && flushPos != writePos) {
+    const uint32_t margin = blockMode == BlockMode::Ppm ? PpmFlushMargin : FlushMargin;
+    if (((flushPos - writePos) & WindowMask) < margin && flushPos != writePos) {
       FlushWindow();
       if (producedSize > targetSize) {
         return;

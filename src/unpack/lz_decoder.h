@@ -18,7 +18,7 @@
 #include "unpack/filter_scheduler.h"
 #include "unpack/huffman_table.h"
 #include "unpack/packed_io.h"
-#include "unpack/ppm_model.h"
+#include "unpack/ppm_decoder.h"
 
 class LzDecoder {
 public:
@@ -73,8 +73,19 @@ private:
   void EmitUnpacked(const uint8_t* data, uint32_t size);
   bool ReadFilterFromLz();
   bool ReadFilterFromPpm();
-  bool SetUpPpm() { return ppm.SetUp(input, ppmEscape); }
-  int32_t DecodePpmSymbol() { return ppm.DecodeSymbol(input); }
+  bool SetUpPpm() { return ppm.SetUp(ppmInput, ppmEscape); }
+  int32_t DecodePpmSymbol() { return ppm.DecodeSymbol(ppmInput); }
+
+  // The range decoder's view of the input: bytes from `input`, refilled
+  // through this decoder.
+  class PpmRefill final : public PpmInput {
+  public:
+    explicit PpmRefill(LzDecoder& decoder) : PpmInput(decoder.input), decoder(decoder) {}
+
+  private:
+    bool RefillInput() override { return decoder.RefillInput(); }
+    LzDecoder& decoder;
+  };
 
   PackedIo& io;
   BitReader input;
@@ -105,7 +116,8 @@ private:
 
   BlockMode blockMode = BlockMode::Lz;
   int32_t ppmEscape = 2;
-  PpmModel ppm;
+  PpmRefill ppmInput{*this};
+  PpmDecoder ppm;
 
   FilterScheduler filters;
   // One filter record's body as read from the stream (up to 65535 bytes).

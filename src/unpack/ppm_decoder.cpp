@@ -1,0 +1,178 @@
+// PPM block decoding: header, range decoder and the decoder's half of the
+// symbol coding (finding the state that a range count falls in). The model
+// rules are in ppm_model.cpp, shared with the encoder.
+//
+// Safety: every context the decoder enters and every state array it walks
+// is checked to lie inside the arena first; counts at or above their scale,
+// empty intervals and broken suffix chains end in -1.
+#include "unpack/ppm_decoder.h"
+
+namespace {
+
+// Block header flags.
+constexpr uint32_t NewModelFlag = 0x20;
+constexpr uint32_t EscapeFlag = 0x40;
+constexpr uint32_t OrderBits = 0x1F;
+
+// Orders above 16 are sent in steps of 3, up to 64.
+constexpr uint32_t OrderFromFlags(uint32_t flags) {
+  const uint32_t order = (flags & OrderBits) + 1;
+  return order > 16 ? 16 + (order - 16) * 3 : order;
+}
+static_assert(OrderFromFlags(0x1F) == 64 && OrderFromFlags(0x10) == 19 && OrderFromFlags(0x0F) == 16);
+
+// Renormalisation keeps the range at least this large, so that one binary
+// count (range >> 14) is never 0.
+constexpr uint32_t RangeBottom = 0x8000;
+constexpr uint32_t RangeTop = 0x1000000;
+
+}  // namespace
+
+void RangeDecoder::Start(PpmInput& in) {
+  low = 0;
+  range = 0xFFFFFFFF;
+  code = 0;
+  for (int i = 0; i < 4; ++i) {
+    code = (code << 8) | in.NextByte();
+  }
+}
+
+// Carry-less: when the range straddles a top-byte boundary and has become
+// small, it is cut to the part below the boundary.
+void RangeDecoder::Normalize(PpmInput& in) {
+  for (;;) {
+    if ((low ^ (low + range)) >= RangeTop) {
+      if (range >= RangeBottom) {
+        return;
+      }
+      range = (0 - low) & (RangeBottom - 1);
+    }
+    code = (code << 8) | in.NextByte();
+    range <<= 8;
+    low <<= 8;
+  }
+}
+
+bool PpmDecoder::SetUp(PpmInput& in, int32_t& escape) {
+  const uint32_t flags = in.NextByte();
+  uint32_t megabytes = 0;
+  if (flags & NewModelFlag) {
+    megabytes = in.NextByte();
+  } else if (!model.arena.HasMemory()) {
+    // Nothing to continue.
+    return false;
+  }
+  if (flags & EscapeFlag) {
+    escape = in.NextByte();
+  }
+  coder.Start(in);
+  if (flags & NewModelFlag) {
+    const uint32_t order = OrderFromFlags(flags);
+    if (order == 1) {
+      model.arena.ReleaseArena();
+      return false;
+    }
+    model.arena.CreateArena(megabytes + 1);
+    model.SetupPpmModel(order);
+  }
+  return model.arena.HasMemory() && model.minContext != 0;
+}
+
+void PpmDecoder::ResetMinimal() {
+  model.arena.ReleaseArena();
+  model.arena.CreateArena(1);
+  model.SetupPpmModel(2);
+}
+
+int32_t PpmDecoder::DecodeSymbol(PpmInput& in) {
+  if (!model.ValidContext(model.minContext)) {
+    return -1;
+  }
+  PpmContext& context = model.Context(model.minContext);
+  PpmCounts counts;
+  if (context.stateCount != 1) {
+    if (!model.ValidStates(context) || !DecodeFirstContext(counts)) {
+      return -1;
+    }
+  } else {
+    uint16_t& probability = model.BinaryProbability();
+    if (coder.BinaryCount() < probability) {
+      model.BinaryHit(probability, counts);
+    } else {
+      model.BinaryEscape(probability, counts);
+    }
+  }
+  if (!coder.Consume(counts)) {
+    return -1;
+  }
+  while (model.foundState == 0) {
+    coder.Normalize(in);
+    if (!model.EscapeToSuffix() || !DecodeMaskedContext(counts) || !coder.Consume(counts)) {
+      return -1;
+    }
+  }
+  const uint8_t symbol = model.State(model.foundState).symbol;
+  model.FinishSymbol();
+  coder.Normalize(in);
+  return symbol;
+}
+
+bool PpmDecoder::DecodeFirstContext(PpmCounts& counts) {
+  const PpmContext& context = model.Context(model.minContext);
+  counts.scale = context.frequencySum;
+  const uint32_t count = coder.Count(counts.scale);
+  if (count >= counts.scale) {
+    return false;
+  }
+  uint32_t high = model.StateAt(context, 0).freq;
+  if (count < high) {
+    model.FirstHit(0, high, counts);
+    return true;
+  }
+  if (model.foundState == 0) {
+    return false;
+  }
+  const uint32_t n = context.stateCount;
+  for (uint32_t i = 1; i < n; ++i) {
+    high += model.StateAt(context, i).freq;
+    if (high > count) {
+      model.FirstHit(i, high, counts);
+      return true;
+    }
+  }
+  model.FirstEscape(high, counts);
+  return true;
+}
+
+bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts) {
+  uint32_t escapeFrequency = 0;
+  EscapeEstimator& estimator = model.EscapeFrequency(escapeFrequency);
+  uint32_t refs[256];
+  uint32_t total = 0;
+  const uint32_t n = model.CollectUnmasked(refs, total);
+  if (n != model.Context(model.minContext).stateCount - model.maskedCount) {
+    return false;
+  }
+  counts.scale = escapeFrequency + total;
+  const uint32_t count = coder.Count(counts.scale);
+  if (count >= counts.scale) {
+    return false;
+  }
+  if (count < total) {
+    uint32_t high = 0;
+    for (uint32_t i = 0;; ++i) {
+      const uint32_t freq = model.State(refs[i]).freq;
+      high += freq;
+      if (high > count) {
+        counts.low = high - freq;
+        counts.high = high;
+        model.MaskedHit(estimator, refs[i]);
+        return true;
+      }
+    }
+  }
+  counts.low = total;
+  counts.high = counts.scale;
+  model.MaskedEscape(estimator, refs, n, counts);
+  return true;
+}

@@ -1,0 +1,90 @@
+// Decoding of PPM blocks: the block header's parameters, a carry-less range
+// decoder, and the context model (PpmModel) that turns range counts into
+// bytes. A member of the LZ decoder, so that the model persists across
+// blocks and across the entries of a solid archive until a block header
+// starts a new one.
+#pragma once
+
+#include <cstdint>
+
+#include "unpack/bit_reader.h"
+#include "unpack/ppm_model.h"
+
+// Where the range decoder takes its bytes: the LZ decoder's input buffer,
+// which its owner refills when the position nears the buffer's end.
+class PpmInput {
+public:
+  explicit PpmInput(BitReader& reader) : reader(reader) {}
+
+  // A position past the buffer (damage, input used up) reads zeros; the
+  // LZ decoder's main loop ends the entry once its refill fails.
+  uint8_t NextByte() {
+    if (reader.bytePos > BitReader::BufferSize - 30) {
+      RefillInput();
+    }
+    const int32_t pos = reader.bytePos++;
+    return pos < BitReader::BufferSize ? reader.buffer[pos] : 0;
+  }
+
+protected:
+  ~PpmInput() = default;
+  virtual bool RefillInput() = 0;
+
+private:
+  BitReader& reader;
+};
+
+class RangeDecoder {
+public:
+  void Start(PpmInput& in);
+  // The count of the next symbol out of `scale`; `scale` or more when the
+  // range has become too small to tell, which only damage brings about.
+  uint32_t Count(uint32_t scale) {
+    if (scale == 0) {
+      return 0;
+    }
+    range /= scale;
+    return range != 0 ? (code - low) / range : scale;
+  }
+  uint32_t BinaryCount() {
+    range >>= PpmModel::BinaryScaleBits;
+    return (code - low) / range;
+  }
+  // False for an empty interval, which would stall the decoder.
+  bool Consume(const PpmCounts& counts) {
+    if (counts.high <= counts.low) {
+      return false;
+    }
+    low += range * counts.low;
+    range *= counts.high - counts.low;
+    return true;
+  }
+  void Normalize(PpmInput& in);
+
+private:
+  uint32_t low = 0;
+  uint32_t code = 0;
+  uint32_t range = 0;
+};
+
+class PpmDecoder {
+public:
+  // Reads a PPM block header at the input's current byte, restarts the range
+  // decoder and, when the header asks for it, starts a new model; may change
+  // `escape`. Returns success. An arena the heap cannot supply ends the
+  // process through OutOfMemory().
+  bool SetUp(PpmInput& in, int32_t& escape);
+  // The next byte 0..255, or -1 when the data is corrupt.
+  int32_t DecodeSymbol(PpmInput& in);
+  // After a -1 from DecodeSymbol: back to a minimal model (1 MB, order 2).
+  void ResetMinimal();
+
+  const PpmModel& Model() const { return model; }
+
+private:
+  bool DecodeFirstContext(PpmCounts& counts);
+  bool DecodeMaskedContext(PpmCounts& counts);
+
+  RangeDecoder coder;
+  PpmModel model;
+};
