@@ -14,7 +14,7 @@
 #include "fs/paths.h"
 #include "moq/archive_writer.h"
 #include "moq/cli_commands.h"
-#include "moq/lz_encoder.h"
+#include "moq/entry_coder.h"
 #include "moq/terminal_hooks.h"
 #include "support/charset.h"
 #include "support/crc32.h"
@@ -175,10 +175,11 @@ EntryInfo MakeEntryInfo(const Item& item) {
 
 class Adder {
 public:
-  Adder(ArchiveWriter& writer, TerminalHooks& hooks, uint64_t totalSize, int method, bool solid)
+  Adder(ArchiveWriter& writer, TerminalHooks& hooks, uint64_t totalSize, int method, const CoderSettings& coder,
+        bool solid)
       : writer_(writer), hooks_(hooks), totalSize_(totalSize), method_(method), solid_(solid),
         buffer_(ChunkSize) {
-    if (method_ > 0) encoder_ = std::make_unique<LzEncoder>(method_);
+    if (method_ > 0) encoder_ = std::make_unique<EntryCoder>(coder);
   }
 
   void Add(const Item& item) {
@@ -300,7 +301,7 @@ private:
   uint64_t done_ = 0;
   int method_;
   bool solid_;
-  std::unique_ptr<LzEncoder> encoder_;
+  std::unique_ptr<EntryCoder> encoder_;
   bool encodedBefore_ = false;
   bool changed_ = false;
   std::vector<uint8_t> buffer_;
@@ -358,7 +359,12 @@ int RunAddCommand(const CliOptions& options) {
   // The comment goes first: readers look for it before the first entry.
   if (!comment.empty()) writer.AddComment(comment.data(), comment.size());
   const int method = options.method >= 0 ? options.method : LzEncoder::DefaultLevel;
-  Adder adder(writer, terminal.hooks, walker.totalSize, method, options.solid);
+  CoderSettings coder;
+  coder.level = method;
+  coder.ppmOnly = options.ppm;
+  if (options.ppmOrder != 0) coder.ppmOrder = static_cast<uint32_t>(options.ppmOrder);
+  if (options.ppmMegabytes != 0) coder.ppmMegabytes = static_cast<uint32_t>(options.ppmMegabytes);
+  Adder adder(writer, terminal.hooks, walker.totalSize, method, coder, options.solid);
   for (const Item& item : walker.items) adder.Add(item);
   writer.End();
   archive.Close();

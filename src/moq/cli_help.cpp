@@ -62,7 +62,7 @@ const char ListHelp[] =
     "  -p PASSWORD  password for an archive whose headers are encrypted\n";
 
 const char AddHelp[] =
-    "Usage: moq a ARCHIVE [-m0..-m5] [-s] [-sfx STUB] [-c FILE] [-q] FILES...\n"
+    "Usage: moq a ARCHIVE [-m0..-m5 | -mp[ORDER][:MB]] [-s] [-sfx STUB] [-c FILE] [-q] FILES...\n"
     "\n"
     "Creates ARCHIVE from FILES; folders are added with everything in them.\n"
     "Names are stored as given, without a drive, leading separators or\n"
@@ -71,7 +71,11 @@ const char AddHelp[] =
     "is replaced.\n"
     "\n"
     "  -m0          store without compression\n"
-    "  -m1 .. -m5   compress, from fastest (-m1) to best (-m5); default -m3\n"
+    "  -m1 .. -m5   compress, from fastest (-m1) to best (-m5); default -m3;\n"
+    "               -m5 tries context modelling (PPM) on each file too\n"
+    "  -mp[ORDER][:MB]  compress every file with context modelling: best\n"
+    "               for text; ORDER 2..64 (default 6), model memory MB 1..256\n"
+    "               (default 64), which extraction needs as well\n"
     "  -s           solid: entries share one compression state, which packs\n"
     "               many small similar files much better\n"
     "  -sfx STUB    make an installer: write the program STUB (moqsfx.exe)\n"

@@ -144,6 +144,7 @@ private:
       return true;
     }
     if (letter == 'm' && allowed.method) {
+      if (arg[2] == 'p') return TakePpm(arg, o, error);
       if (arg[2] >= '0' && arg[2] <= '5' && arg[3] == 0) {
         o.method = arg[2] - '0';
         return true;
@@ -159,6 +160,33 @@ private:
     if (letter == 'c' && allowed.comment) return TakeValue(arg, 2, o.commentFile, error);
     error = unknown;
     return false;
+  }
+
+  // -mp, -mpORDER, -mpORDER:MB or -mp:MB.
+  static bool TakePpm(const char* arg, CliOptions& o, std::string& error) {
+    const char* p = arg + 3;
+    const auto number = [&p](int& value) {
+      if (*p < '0' || *p > '9') return false;
+      for (value = 0; *p >= '0' && *p <= '9' && value < 1000; ++p) value = value * 10 + (*p - '0');
+      return true;
+    };
+    int order = 0;
+    int megabytes = 0;
+    const bool hasOrder = number(order);
+    const bool hasColon = *p == ':';
+    if (hasColon) ++p;
+    const bool hasMegabytes = hasColon && number(megabytes);
+    const bool orderOk = !hasOrder || (order >= 2 && order <= 64);
+    const bool megabytesOk = hasColon ? hasMegabytes && megabytes >= 1 && megabytes <= 256 : true;
+    if (*p != 0 || !orderOk || !megabytesOk) {
+      error = std::string("bad method ") + arg + ": use -mp[ORDER][:MB], ORDER 2..64, MB 1..256";
+      return false;
+    }
+    o.method = 5;
+    o.ppm = true;
+    o.ppmOrder = order;
+    o.ppmMegabytes = megabytes;
+    return true;
   }
 
   int argc_;

@@ -34,7 +34,10 @@ struct CliOptions {
   bool passwordGiven = false;
   ReplaceMode replace = ReplaceMode::Ask;
   bool quiet = false;              // -q: no progress bar, no per-entry lines
-  int method = -1;                 // a -m0..-m5; -1 when not given
+  int method = -1;                 // a -m0..-m5; -1 when not given; 5 with -mp
+  bool ppm = false;                // a -mp[ORDER][:MB]: every entry coded with the PPM model
+  int ppmOrder = 0;                // its ORDER (2..64) and MB (1..256); 0 when not given
+  int ppmMegabytes = 0;
   bool solid = false;              // a -s
   std::string sfxStub;             // a -sfx STUB
   std::string commentFile;         // a -c FILE: the archive comment (installer script)

@@ -48,6 +48,27 @@ TEST(CliOptions, AddMethodSolidAndStub) {
   EXPECT_EQ(Parse({"a", "-sfxstub", "x.moq", "f"}).options.sfxStub, "stub");
 }
 
+TEST(CliOptions, PpmMethod) {
+  struct Case {
+    const char* arg;
+    int order, megabytes;
+  };
+  const Case cases[] = {{"-mp", 0, 0}, {"-mp8", 8, 0}, {"-mp64:256", 64, 256}, {"-mp:16", 0, 16}, {"-mp2:1", 2, 1}};
+  for (const Case& c : cases) {
+    CliParseResult r = Parse({"a", c.arg, "x.moq", "f"});
+    ASSERT_TRUE(r.ok) << c.arg << ": " << r.error;
+    EXPECT_TRUE(r.options.ppm);
+    EXPECT_EQ(r.options.method, 5);
+    EXPECT_EQ(r.options.ppmOrder, c.order) << c.arg;
+    EXPECT_EQ(r.options.ppmMegabytes, c.megabytes) << c.arg;
+  }
+  for (const char* bad : {"-mp1", "-mp65", "-mp8:0", "-mp8:257", "-mp8:", "-mpx", "-mp8:16:1", "-mp99999999"}) {
+    CliParseResult r = Parse({"a", bad, "x.moq", "f"});
+    EXPECT_FALSE(r.ok) << bad;
+    EXPECT_EQ(r.error, std::string("bad method ") + bad + ": use -mp[ORDER][:MB], ORDER 2..64, MB 1..256");
+  }
+}
+
 TEST(CliOptions, DoubleDashEndsSwitches) {
   CliParseResult r = Parse({"a", "x.moq", "--", "-m1", "-"});
   ASSERT_TRUE(r.ok) << r.error;

@@ -1,0 +1,103 @@
+// The PPM coder for scripts/bench, in two modes so that the decoder's peak
+// memory is that of a process which only decodes:
+//   ppm_bench pack FILE PACKED ORDER MB
+//     codes FILE into PACKED (one entry's stream) and prints
+//     <original bytes> <packed bytes> <encode seconds> <model restarts> <crc>
+//   ppm_bench unpack PACKED SIZE
+//     decodes PACKED three times and prints
+//     <best decode seconds> <crc> <peak resident KB>
+// The CRC-32 of the original and of the decoded bytes let the script check
+// the round trip without the decoder holding the original.
+#include "moq/ppm_encoder.h"
+#include "support/crc32.h"
+#include "unpack/lz_decoder.h"
+#include "unpack/packed_io.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class CountingIo final : public PackedIo {
+public:
+  const std::vector<uint8_t>* packed = nullptr;
+  size_t readPos = 0;
+  uint32_t crc = 0xFFFFFFFFu;
+
+  int32_t ReadPacked(uint8_t* buffer, int32_t count) override {
+    size_t n = packed->size() - readPos;
+    if (n > size_t(count)) n = size_t(count);
+    memcpy(buffer, packed->data() + readPos, n);
+    readPos += n;
+    return int32_t(n);
+  }
+  void WriteUnpacked(const uint8_t* data, uint32_t count) override { crc = UpdateCrc32(crc, data, count); }
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+bool ReadFile(const char* path, std::vector<uint8_t>& data) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  uint8_t buffer[1 << 16];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) data.insert(data.end(), buffer, buffer + n);
+  fclose(f);
+  return true;
+}
+
+int Pack(const char* input, const char* output, uint32_t order, uint32_t megabytes) {
+  std::vector<uint8_t> data;
+  if (!ReadFile(input, data)) return 2;
+  PpmEncoder encoder(order, megabytes);
+  VectorSink sink;
+  const auto start = std::chrono::steady_clock::now();
+  if (!encoder.EncodeEntry(data.data(), data.size(), false, sink)) return 1;
+  const double seconds = Seconds(start);
+  FILE* f = fopen(output, "wb");
+  if (!f || fwrite(sink.bytes.data(), 1, sink.bytes.size(), f) != sink.bytes.size() || fclose(f) != 0) return 2;
+  printf("%zu %zu %.6f %u %08x\n", data.size(), sink.bytes.size(), seconds, encoder.Model().restarts,
+         Crc32Of(data.data(), static_cast<uint32_t>(data.size())));
+  return 0;
+}
+
+int Unpack(const char* input, int64_t size) {
+  std::vector<uint8_t> packed;
+  if (!ReadFile(input, packed)) return 2;
+  CountingIo io;
+  io.packed = &packed;
+  auto decoder = std::make_unique<LzDecoder>(io);
+  if (!decoder->AllocateWindow()) return 1;
+  double best = 1e9;
+  for (int run = 0; run < 3; run++) {
+    io.readPos = 0;
+    io.crc = 0xFFFFFFFFu;
+    decoder->targetSize = size;
+    const auto start = std::chrono::steady_clock::now();
+    decoder->DecodeEntry(29, false);
+    const double t = Seconds(start);
+    if (t < best) best = t;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  printf("%.6f %08x %ld\n", best, ~io.crc, usage.ru_maxrss);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 6 && strcmp(argv[1], "pack") == 0)
+    return Pack(argv[2], argv[3], uint32_t(atoi(argv[4])), uint32_t(atoi(argv[5])));
+  if (argc == 4 && strcmp(argv[1], "unpack") == 0) return Unpack(argv[2], atoll(argv[3]));
+  fprintf(stderr, "usage: ppm_bench pack FILE PACKED ORDER MB | ppm_bench unpack PACKED SIZE\n");
+  return 2;
+}
