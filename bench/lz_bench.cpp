@@ -3,7 +3,7 @@
 // per level for scripts/bench:
 //   level <n> <original bytes> <packed bytes> <encode seconds> <decode seconds>
 // Decode time is the best of several runs; every run is checked byte-exact.
-#include "moq/lz_encoder.h"
+#include "pack/lz_encoder.h"
 #include "unpack/lz_decoder.h"
 #include "unpack/packed_io.h"
 

@@ -8,7 +8,7 @@
 //     <best decode seconds> <crc> <peak resident KB>
 // The CRC-32 of the original and of the decoded bytes let the script check
 // the round trip without the decoder holding the original.
-#include "moq/ppm_encoder.h"
+#include "pack/ppm_encoder.h"
 #include "support/crc32.h"
 #include "unpack/lz_decoder.h"
 #include "unpack/packed_io.h"

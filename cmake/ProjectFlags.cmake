@@ -38,8 +38,41 @@ function(moq_platform_sources out_var)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
+# One library per source folder: moq_layer(<folder> <folder below>...
+# [EXCLUDE <file>...]) makes <folder>_lib from the folder's sources. Its
+# include root holds only a link to its own folder, and linking a library
+# passes that root on: a folder can include itself and what lies below it,
+# nothing else. A folder without sources (yet) is a header-only library.
+function(moq_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "EXCLUDE")
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  if(NOT IS_SYMLINK ${root}/${name})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${name} ${root}/${name} SYMBOLIC)
+  endif()
+  moq_platform_sources(sources ${name})
+  foreach(file IN LISTS LAYER_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${name}/${file})
+  endforeach()
+  set(dependencies)
+  foreach(below IN LISTS LAYER_UNPARSED_ARGUMENTS)
+    list(APPEND dependencies ${below}_lib)
+  endforeach()
+  if(sources)
+    add_library(${name}_lib STATIC ${sources})
+    target_include_directories(${name}_lib PUBLIC ${root})
+    target_link_libraries(${name}_lib PUBLIC ${dependencies})
+    moq_product_flags(${name}_lib)
+  else()
+    add_library(${name}_lib INTERFACE)
+    target_include_directories(${name}_lib INTERFACE ${root})
+    target_link_libraries(${name}_lib INTERFACE ${dependencies})
+  endif()
+endfunction()
+
 if(MOQ_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
+  # A sanitizer report must end the run, or the fuzzer would not keep the input.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -fno-omit-frame-pointer)
   # Everything else in this build (the unit tests) links the same runtimes.
   add_link_options(-fsanitize=address,undefined)
 endif()

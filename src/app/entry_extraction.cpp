@@ -2,16 +2,16 @@
 
 #include <cstdint>
 
-#include "app/errors.h"
 #include "app/extraction_run.h"
-#include "app/hooks.h"
-#include "app/messages.h"
 #include "app/overwrite.h"
 #include "archive/archive_reader.h"
 #include "archive/volume_switch.h"
 #include "fs/file_handle.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
+#include "report/errors.h"
+#include "report/hooks.h"
+#include "report/messages.h"
 #include "support/charset.h"
 #include "support/strings.h"
 #include "unpack/lz_decoder.h"

@@ -3,10 +3,10 @@
 #include <new>
 
 #include "app/entry_extraction.h"
-#include "app/errors.h"
-#include "app/hooks.h"
-#include "app/messages.h"
 #include "fs/paths.h"
+#include "report/errors.h"
+#include "report/hooks.h"
+#include "report/messages.h"
 #include "support/memory.h"
 #include "unpack/lz_decoder.h"
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "archive/archive_reader.h"
+#include "archive/data_pipe.h"
 #include "support/name_list.h"
 #include "support/strings.h"
-#include "unpack/data_pipe.h"
 
 class LzDecoder;
 

@@ -1,10 +1,10 @@
 #include "app/overwrite.h"
 
-#include "app/errors.h"
-#include "app/hooks.h"
 #include "fs/file_handle.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
+#include "report/errors.h"
+#include "report/hooks.h"
 #include "support/strings.h"
 
 namespace {

@@ -4,10 +4,11 @@
 // CRC error instead of looping or reading garbage.
 #include "archive/archive_reader.h"
 
-#include "app/errors.h"
-#include "app/hooks.h"
-#include "app/messages.h"
 #include "archive/header_decoder.h"
+#include "report/errors.h"
+#include "report/hooks.h"
+#include "report/messages.h"
+#include "report/user_break.h"
 #include "support/charset.h"
 #include "support/memory.h"
 #include "support/strings.h"

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
+#include "archive/data_pipe.h"
 #include "archive/format.h"
 #include "fs/file_handle.h"
-#include "unpack/data_pipe.h"
 
 class HeaderBuffer;
 

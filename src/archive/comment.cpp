@@ -1,9 +1,9 @@
 #include "archive/comment.h"
 
-#include "app/errors.h"
-#include "app/hooks.h"
-#include "app/messages.h"
 #include "archive/archive_reader.h"
+#include "report/errors.h"
+#include "report/hooks.h"
+#include "report/messages.h"
 #include "support/charset.h"
 #include "support/memory.h"
 #include "unpack/lz_decoder.h"

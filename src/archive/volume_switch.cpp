@@ -2,9 +2,9 @@
 // the callers already handle (the entry ends, the run raises a warning).
 #include "archive/volume_switch.h"
 
-#include "app/errors.h"
-#include "app/hooks.h"
-#include "app/messages.h"
+#include "report/errors.h"
+#include "report/hooks.h"
+#include "report/messages.h"
 
 bool OpenNextVolume(ArchiveReader& reader, DataPipe* pipe, char command) {
   ReportError(LoadText(MsgVolumeAbsent));

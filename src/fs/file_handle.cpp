@@ -1,7 +1,7 @@
 #include "fs/file_handle.h"
 
-#include "app/errors.h"
 #include "fs/folders.h"
+#include "report/errors.h"
 
 namespace {
 
@@ -14,6 +14,10 @@ FileFaults* fileFaults = nullptr;
 // A read from a console or pipe may refuse a large buffer; one smaller
 // attempt follows.
 constexpr uint32_t DeviceReadLimit = 20000;
+
+void CloseAllFilesOnFatalExit() {
+  FileHandle::CloseAllFiles();
+}
 
 }  // namespace
 
@@ -39,6 +43,9 @@ void FileHandle::StoreNames(const char* narrow, const char16_t* wide) {
 }
 
 void FileHandle::Register() {
+  // Before the first handle is kept there is nothing for a fatal exit to
+  // close; from then on it closes them all.
+  SetFatalExitCleanup(CloseAllFilesOnFatalExit);
   for (FileHandle*& slot : openFiles) {
     if (slot == this) return;
   }

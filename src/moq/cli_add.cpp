@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
-#include "app/messages.h"
 #include "fs/file_handle.h"
 #include "fs/paths.h"
-#include "moq/archive_writer.h"
 #include "moq/cli_commands.h"
-#include "moq/entry_coder.h"
-#include "moq/terminal_hooks.h"
+#include "moq/cli_terminal_hooks.h"
+#include "pack/archive_writer.h"
+#include "pack/entry_coder.h"
+#include "report/errors.h"
+#include "report/messages.h"
 #include "support/charset.h"
 #include "support/crc32.h"
 #include "support/strings.h"

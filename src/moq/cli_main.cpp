@@ -5,7 +5,7 @@
 #include "moq/cli_commands.h"
 #include "moq/cli_help.h"
 #include "moq/cli_options.h"
-#include "moq/tool_version.h"
+#include "moq/cli_version.h"
 
 namespace {
 

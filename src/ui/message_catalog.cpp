@@ -1,7 +1,7 @@
 #include "ui/message_catalog.h"
 
-#include "app/messages.h"
 #include "fs/file_handle.h"
+#include "report/messages.h"
 #include "support/crc32.h"
 #include "support/memory.h"
 #include "support/strings.h"

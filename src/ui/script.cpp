@@ -1,7 +1,7 @@
 #include "ui/script.h"
 
-#include "app/hooks.h"
 #include "fs/paths.h"
+#include "report/hooks.h"
 #include "support/charset.h"
 #include "support/dbcs.h"
 #include "support/memory.h"

@@ -6,18 +6,18 @@
 #include <functional>
 #include <string>
 
-#include "app/errors.h"
 #include "app/extraction_run.h"
-#include "app/messages.h"
 #include "archive/format.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
-#include "moq/lz_encoder.h"
+#include "pack/lz_encoder.h"
+#include "report/errors.h"
+#include "report/messages.h"
 #include "support/crc32.h"
+#include "support/strings.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/extraction_fixture.h"
 #include "testlib/scripted_hooks.h"
-#include "support/strings.h"
 #include "testlib/temp_dir.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/errors.h"
 #include "fs/file_handle.h"
 #include "fs/folders.h"
+#include "report/errors.h"
 #include "testlib/scripted_hooks.h"
 #include "testlib/temp_dir.h"
 

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "moq/record_writer.h"
-#include "app/errors.h"
+#include "pack/record_writer.h"
+#include "report/errors.h"
+#include "report/tick_count.h"
+#include "report/user_break.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/scripted_hooks.h"
-#include "unpack/tick_count.h"
 
 namespace {
 

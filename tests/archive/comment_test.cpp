@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
 #include "archive/archive_reader.h"
-#include "moq/lz_encoder.h"
+#include "pack/lz_encoder.h"
+#include "report/errors.h"
 #include "support/charset.h"
 #include "support/crc32.h"
 #include "testlib/archive_fixture.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
 #include "fs/paths.h"
+#include "report/errors.h"
 #include "testlib/scripted_hooks.h"
 #include "testlib/temp_dir.h"
 

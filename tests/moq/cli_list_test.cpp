@@ -1,4 +1,4 @@
-#include "moq/list_command.h"
+#include "moq/cli_list.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <deque>
 #include <string>
 
-#include "app/hooks.h"
 #include "fs/folders.h"
-#include "moq/terminal_hooks.h"
+#include "moq/cli_terminal_hooks.h"
+#include "report/hooks.h"
 #include "testlib/temp_dir.h"
 
 namespace {

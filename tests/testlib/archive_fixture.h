@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "moq/archive_writer.h"
+#include "pack/archive_writer.h"
 #include "testlib/temp_dir.h"
 
 class ArchiveFixture {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
 #include "app/extraction_run.h"
+#include "report/errors.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/temp_dir.h"
 

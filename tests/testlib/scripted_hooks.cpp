@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/messages.h"
+#include "report/messages.h"
 
 ScriptedHooks::ScriptedHooks() {
   previous_ = SetHooks(this);

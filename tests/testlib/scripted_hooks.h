@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hooks.h"
+#include "report/hooks.h"
 
 class ScriptedHooks : public InteractionHooks {
 public:

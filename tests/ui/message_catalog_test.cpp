@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "app/messages.h"
+#include "report/messages.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/temp_dir.h"
 

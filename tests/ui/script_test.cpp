@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hooks.h"
+#include "report/hooks.h"
 #include "support/memory.h"
 #include "ui/environment.h"
 #include "ui/sfx_settings.h"

@@ -1,6 +1,6 @@
 #include "unpack/filter_machine.h"
 
-#include "moq/crc_forge.h"
+#include "pack/crc_forge.h"
 #include "support/crc32.h"
 #include "testlib/filter_bytecode.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "moq/crc_forge.h"
+#include "pack/crc_forge.h"
 #include "testlib/filter_bytecode.h"
 #include "testlib/lz_stream_writer.h"
 #include "testlib/memory_io.h"

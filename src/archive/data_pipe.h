@@ -1,0 +1,71 @@
+// The one channel between an archive and a decoder. Packed bytes come in
+// through ReadPacked, limited to the current entry's packed size, crossing
+// into the next volume when the entry continues there, with a CRC-32 of the
+// packed bytes of each volume part; unpacked bytes go out through
+// WriteUnpacked to a file, to a caller's memory buffer, or nowhere (test
+// mode), counted and checksummed. Both directions end with the process-wide
+// user-break check.
+//
+// The extraction run extends DataPipe (the run is the pipe for the
+// entries); every ArchiveReader owns a second one for sub-block data.
+#pragma once
+
+#include <cstdint>
+
+#include "unpack/packed_io.h"
+
+class ArchiveReader;
+class FileHandle;
+struct EntryHeader;
+
+class DataPipe : public PackedIo {
+public:
+  DataPipe() { Reset(); }
+  DataPipe(const DataPipe&) = delete;
+  DataPipe& operator=(const DataPipe&) = delete;
+  ~DataPipe() = default;
+
+  // Every field back to its starting value.
+  void Reset();
+  // A null argument leaves the previous value in place.
+  void SetSource(ArchiveReader* archive, FileHandle* output);
+  void SetMemoryOutput(uint8_t* buffer, uint32_t capacity);
+  // Entries with `version` 0 are not decrypted. See data_pipe.cpp for what
+  // happens to encrypted data while this build has no cipher.
+  void SetDecryption(int32_t version, const char* password, const uint8_t* salt,
+                     bool versionIs36OrMore);
+
+  // The bytes placed in `buffer`: 0 when the entry's packed data is used up,
+  // -1 on failure (archive closed, read error, a volume switch that failed).
+  int32_t ReadPacked(uint8_t* buffer, int32_t count) override;
+  void WriteUnpacked(const uint8_t* data, uint32_t count) override;
+
+  // Copies an entry stored without compression. Reading goes on past the
+  // unpacked size until the packed data is used up, so that the packed CRC
+  // and a crossing into the next volume are always completed.
+  void CopyStored(uint64_t unpackedSize);
+
+  ArchiveReader* archive;
+  FileHandle* output;
+  int64_t packedLeft;
+  bool continuesInNextVolume;
+  bool volumeSwitchFailed;
+  uint8_t runCommandByte;
+  bool memoryOutput;
+  uint8_t* memoryOutputPos;
+  uint32_t memoryOutputLeft;
+  bool testMode;
+  bool skipUnpackedCrc;
+  bool showProgress;
+  const EntryHeader* headerOverride;
+  int64_t packedReadTotal;
+  uint64_t unpackedTotal;
+  uint64_t archiveFileSize;
+  uint32_t unpackedCrc;
+  uint32_t packedCrc;
+  int32_t decryptVersion;
+
+private:
+  const EntryHeader& CrcHeader() const;
+  void ReportProgress();
+};

@@ -1,0 +1,250 @@
+#include "moq/cli_terminal_hooks.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "fs/folders.h"
+#include "moq/cli_progress.h"
+#include "moq/cli_terminal.h"
+#include "report/messages.h"
+
+namespace {
+
+// The bar is redrawn at most this often: drawing is cheap, but a terminal
+// that scrolls thousands of redraws a second slows the run down.
+const uint64_t RedrawMilliseconds = 100;
+
+class RealConsole : public ConsoleIo {
+public:
+  void Write(bool toError, const std::string& text) override {
+    std::FILE* stream = toError ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+  }
+  bool CanAsk() override { return IsTerminal(StdStream::Input); }
+  bool ReadLine(std::string& line, bool echo) override { return ReadTerminalLine(line, echo); }
+  unsigned Width() override { return TerminalWidth(); }
+  uint64_t NowMilliseconds() override {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  }
+  bool TakeInterrupt() override { return ::TakeInterrupt(); }
+};
+
+std::string Format(const char* format, const char* argument) {
+  char text[2048];
+  std::snprintf(text, sizeof text, format, argument);
+  return text;
+}
+
+void CopyOut(const std::string& text, char* out, uint32_t size) {
+  if (size == 0) return;
+  const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+ConsoleIo& SystemConsole() {
+  static RealConsole console;
+  return console;
+}
+
+TerminalHooks::TerminalHooks(const TerminalSettings& settings, ConsoleIo& console)
+    : settings_(settings), console_(console) {
+  if (settings_.quiet) settings_.progressBar = false;
+  startTime_ = console_.NowMilliseconds();
+}
+
+TerminalHooks::~TerminalHooks() {
+  // The remembered password must not linger in freed memory.
+  std::fill(password_.begin(), password_.end(), '\0');
+}
+
+void TerminalHooks::ClearBar() {
+  if (!barShown_) return;
+  console_.Write(false, "\r" + std::string(console_.Width() - 1, ' ') + "\r");
+  barShown_ = false;
+}
+
+void TerminalHooks::DrawBar(bool force) {
+  if (!settings_.progressBar) return;
+  const uint64_t now = console_.NowMilliseconds();
+  if (!force && drawnOnce_ && now - lastDraw_ < RedrawMilliseconds) return;
+  lastDraw_ = now;
+  drawnOnce_ = true;
+  const double seconds = static_cast<double>(now - startTime_) / 1000.0;
+  const double rate = seconds > 0 ? static_cast<double>(bytesBefore_ + entryDone_) / seconds : 0;
+  const unsigned width = console_.Width();
+  std::string line = FormatProgressLine(total_, done_, rate, entry_, width);
+  // Pad over what the previous, possibly longer, line left behind.
+  const size_t columns = Utf8Columns(line);
+  if (columns + 1 < width) line.append(width - 1 - columns, ' ');
+  console_.Write(false, "\r" + line);
+  barShown_ = true;
+}
+
+void TerminalHooks::Finish() { ClearBar(); }
+
+void TerminalHooks::AppendLogLine(bool isError, const char* text) {
+  if (!isError && settings_.quiet) return;
+  ClearBar();
+  console_.Write(isError, std::string(text) + "\n");
+}
+
+bool TerminalHooks::ReportFileStart(const char* name, bool skipping) {
+  const char* format = skipping ? LoadText(MsgSkipping)
+                                : settings_.testing ? "Testing %s" : LoadText(MsgExtracting);
+  bytesBefore_ += entryDone_;
+  entryDone_ = 0;
+  entry_ = name;
+  if (!settings_.quiet && *format) {
+    ClearBar();
+    console_.Write(false, Format(format, name) + "\n");
+  }
+  DrawBar(false);
+  PumpOneMessage();
+  return Interaction().cancelState == CancelState::Running;
+}
+
+void TerminalHooks::UpdateProgress(uint64_t volumeSize, uint64_t volumePosition, uint64_t entrySize,
+                                   uint64_t entryDone) {
+  total_ = volumeSize;
+  done_ = volumePosition;
+  entryDone_ = entryDone;
+  DrawBar(false);
+  PumpOneMessage();
+}
+
+void TerminalHooks::ShowWork(uint64_t total, uint64_t done, const std::string& entry) {
+  total_ = total;
+  done_ = done;
+  entryDone_ = done;
+  if (entry != entry_) {
+    entry_ = entry;
+    if (!settings_.quiet) {
+      ClearBar();
+      console_.Write(false, Format("Adding %s", entry.c_str()) + "\n");
+    }
+  }
+  DrawBar(false);
+  PumpOneMessage();
+}
+
+void TerminalHooks::PumpOneMessage() {
+  // Ctrl+C becomes the cancel of the dialog's Cancel button: the run stops
+  // at its next check and cleans up what it had begun.
+  if (console_.TakeInterrupt()) Interaction().cancelState = CancelState::Cancelled;
+}
+
+bool TerminalHooks::Ask(const std::string& question, std::string& answer, bool echo) {
+  answer.clear();
+  if (!console_.CanAsk()) return false;
+  ClearBar();
+  console_.Write(true, question);
+  return console_.ReadLine(answer, echo);
+}
+
+bool TerminalHooks::AskPassword(int32_t mode, const char* fileName, char* out, uint32_t size) {
+  if (password_.empty()) {
+    std::string answer;
+    const char* what = mode == 2 ? "the archive %s" : "%s";
+    if (Ask("Enter password for " + Format(what, fileName) + ": ", answer, false))
+      password_ = answer;
+    std::fill(answer.begin(), answer.end(), '\0');
+  }
+  if (password_.empty()) {
+    CopyOut("", out, size);
+    Interaction().cancelState = CancelState::Cancelled;
+    return false;
+  }
+  CopyOut(password_, out, size);
+  return true;
+}
+
+int32_t TerminalHooks::AskNextVolume(char* path) {
+  std::string answer;
+  if (!Ask(Format("The next volume %s is missing.\n", path) +
+               "Type its path, or press Enter to use the name above, or type - to cancel: ",
+           answer, true))
+    return 0;
+  if (answer == "-") return 0;
+  if (!answer.empty()) CopyOut(answer, path, HookPathSize);
+  return 1;
+}
+
+void TerminalHooks::AskReplace(char& answer, char* path, uint32_t newSize, uint32_t newTime) {
+  char letter = 'N';
+  if (settings_.replace == ReplaceMode::All || replaceAll_) {
+    letter = 'Y';
+  } else if (settings_.replace == ReplaceMode::Never || replaceNever_) {
+    letter = 'N';
+  } else {
+    std::string typed;
+    for (;;) {
+      if (!Ask(Format("%s already exists. Replace it?\n", path) +
+                   "[y]es, [n]o, [a]ll, ne[v]er, [r]ename, [c]ancel: ",
+               typed, true)) {
+        letter = 'N';
+        break;
+      }
+      const char c = typed.empty() ? 0 : typed[0];
+      if (c == 'y' || c == 'Y') letter = 'Y';
+      else if (c == 'n' || c == 'N') letter = 'N';
+      else if (c == 'a' || c == 'A') letter = 'Y', replaceAll_ = true;
+      else if (c == 'v' || c == 'V') letter = 'N', replaceNever_ = true;
+      else if (c == 'c' || c == 'C') letter = 'C';
+      else if (c == 'r' || c == 'R') {
+        std::string name;
+        if (!Ask("New name: ", name, true) || name.empty()) continue;
+        CopyOut(name, path, HookPathSize);
+        letter = 'R';
+      } else {
+        continue;
+      }
+      break;
+    }
+  }
+  if (letter == 'Y') ClearAttributes(path, nullptr);
+  if (letter == 'C') Interaction().cancelState = CancelState::Cancelled;
+  answer = letter;
+}
+
+bool TerminalHooks::AskRetry(const char* text, const char* title) {
+  std::string typed;
+  for (;;) {
+    if (!Ask(std::string(title) + ": " + text + "\n[r]etry, [c]ancel: ", typed, true)) return false;
+    if (!typed.empty() && (typed[0] == 'r' || typed[0] == 'R')) return true;
+    if (!typed.empty() && (typed[0] == 'c' || typed[0] == 'C')) return false;
+  }
+}
+
+void TerminalHooks::StopAfterFatalError() { ClearBar(); }
+
+namespace {
+
+TerminalSettings SettingsFor(const CliOptions& options, bool testing) {
+  TerminalSettings settings;
+  settings.quiet = options.quiet;
+  settings.progressBar = !options.quiet && IsTerminal(StdStream::Output);
+  settings.testing = testing;
+  settings.replace = options.replace;
+  return settings;
+}
+
+}  // namespace
+
+ScopedTerminal::ScopedTerminal(const CliOptions& options, bool testing)
+    : hooks(SettingsFor(options, testing), SystemConsole()) {
+  previous_ = SetHooks(&hooks);
+  Interaction().cancelState = CancelState::Running;
+  CatchInterrupts();
+}
+
+ScopedTerminal::~ScopedTerminal() {
+  hooks.Finish();
+  SetHooks(previous_);
+}

@@ -1,4 +1,0 @@
-// The version moq reports and writes nowhere else.
-#include "moq/tool_version.h"
-
-const char* const MoqVersionText = "moq 0.1";

@@ -1,0 +1,317 @@
+// The archive writer of the companion tool. It shares the block layout's
+// constants with the reader (archive/format.h) but none of its code.
+#include "pack/archive_writer.h"
+
+#include <cstring>
+
+#include "pack/name_encoder.h"
+#include "pack/record_writer.h"
+#include "support/crc32.h"
+
+bool MemorySink::Write(const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  bytes.insert(bytes.end(), p, p + size);
+  return true;
+}
+
+bool MemorySink::WriteAt(uint64_t offset, const void* data, size_t size) {
+  if (offset > bytes.size() || size > bytes.size() - offset) return false;
+  memcpy(bytes.data() + offset, data, size);
+  return true;
+}
+
+// FileHandle writes take 32-bit sizes.
+static void WriteInPieces(FileHandle& file, const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const uint32_t n = size < 0x40000000 ? uint32_t(size) : 0x40000000u;
+    file.Write(p, n);
+    p += n;
+    size -= n;
+  }
+}
+
+bool FileSink::Write(const void* data, size_t size) {
+  WriteInPieces(file_, data, size);
+  size_ += size;
+  return true;
+}
+
+bool FileSink::WriteAt(uint64_t offset, const void* data, size_t size) {
+  if (offset > size_ || size > size_ - offset) return false;
+  if (!file_.SeekOrFail(int64_t(offset), SeekOrigin::Begin)) return false;
+  WriteInPieces(file_, data, size);
+  return file_.SeekOrFail(int64_t(size_), SeekOrigin::Begin);
+}
+
+namespace {
+
+// Entries are written as made on Windows: attributes are Windows bits.
+constexpr uint8_t WindowsHostOs = 2;
+// Sub-blocks are stored; any version the installer accepts will do.
+constexpr uint8_t SubBlockUnpVer = 29;
+
+// A decoder reads back at most this many UTF-16 units of a UTF-8 name, and
+// 1023 of the compact form or of a narrow name.
+constexpr size_t MaxUtf8NameUnits = NameBufferSize - 2;
+constexpr size_t MaxNameLength = NameBufferSize - 1;
+
+// MS-DOS times cover the years 1980 to 2107; times outside are clamped.
+ArchiveTime DosRange(const ArchiveTime& time) {
+  ArchiveTime t = time;
+  if (t.year < 1980) {
+    t = ArchiveTime{};
+    t.year = 1980;
+    t.month = 1;
+    t.day = 1;
+  } else if (t.year > 2107) {
+    t = ArchiveTime{};
+    t.year = 2107;
+    t.month = 12;
+    t.day = 31;
+    t.hour = 23;
+    t.minute = 59;
+    t.second = 59;
+  }
+  return t;
+}
+
+// Sub-second bytes needed for `rest`: the stored bytes are the most
+// significant ones of a 24-bit count, so trailing zero bytes are dropped.
+int SubSecondBytes(uint32_t rest) {
+  if (rest == 0) return 0;
+  if ((rest & 0xFFFF) == 0) return 1;
+  if ((rest & 0xFF) == 0) return 2;
+  return 3;
+}
+
+// The extended-time field: one nibble per time (modification, creation,
+// last access; the archiving time is never written), then each present
+// time's MS-DOS value (not for the modification time, whose whole seconds
+// are the header's own) and sub-second bytes.
+void PutExtendedTime(HeaderBuilder& header, const EntryInfo& info) {
+  const ArchiveTime* const times[3] = {&info.mtime, &info.ctime, &info.atime};
+  uint16_t extTimeFlags = 0;
+  std::vector<uint8_t> fields;
+  for (int i = 0; i < 3; i++) {
+    if (i != 0 && times[i]->year == 0) continue;
+    const ArchiveTime t = DosRange(*times[i]);
+    uint32_t rest = t.rest < 0 ? 0 : uint32_t(t.rest);
+    if (rest > 0xFFFFFF) rest = 0xFFFFFF;
+    const int count = SubSecondBytes(rest);
+    uint16_t nibble = uint16_t(ExtTimePresent | count);
+    if (t.second & 1) nibble |= ExtTimeOddSecond;
+    extTimeFlags |= uint16_t(nibble << ((3 - i) * 4));
+    if (i != 0) {
+      const uint32_t dos = ArchiveTimeToDos(t);
+      for (int b = 0; b < 4; b++) fields.push_back(uint8_t(dos >> (8 * b)));
+    }
+    for (int j = 0; j < count; j++) fields.push_back(uint8_t(rest >> (8 * (j + 3 - count))));
+  }
+  header.Put16(extTimeFlags);
+  header.PutBytes(fields.data(), fields.size());
+}
+
+bool ContainsMarker(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i + MarkerSize <= size; i++)
+    if (memcmp(bytes + i, ArchiveMarker, MarkerSize) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+bool ArchiveWriter::Put(const void* data, size_t size) {
+  if (size == 0) return true;
+  if (!sink_.Write(data, size)) return Fail();
+  return true;
+}
+
+bool ArchiveWriter::Fail() {
+  stage_ = Stage::Failed;
+  return false;
+}
+
+bool ArchiveWriter::WriteStub(const void* bytes, size_t size) {
+  if (stage_ != Stage::Start) return false;
+  // The reader takes the first marker it meets, so a marker inside the stub
+  // would hide the archive; and it searches only a window from the start.
+  if (ContainsMarker(static_cast<const uint8_t*>(bytes), size)) return false;
+  if (sink_.Size() + size + MarkerSize > SignatureSearchWindow) return false;
+  return Put(bytes, size);
+}
+
+bool ArchiveWriter::Begin(const ArchiveSettings& settings) {
+  if (stage_ != Stage::Start) return false;
+  settings_ = settings;
+  archiveStart_ = sink_.Size();
+  if (!Put(ArchiveMarker, MarkerSize)) return false;
+  HeaderBuilder header(ArchiveHeaderType, settings.solid ? SolidFlag : 0);
+  header.Put16(0);  // highPosAv
+  header.Put32(0);  // posAv
+  header.Finish();
+  if (!Put(header.Bytes().data(), header.Size())) return false;
+  stage_ = Stage::Open;
+  return true;
+}
+
+bool ArchiveWriter::BuildNameField(const EntryInfo& info, std::vector<uint8_t>& field,
+                                   uint16_t& flags) const {
+  std::string narrow = info.name;
+  for (char& c : narrow)
+    if (c == '/') c = '\\';
+  std::u16string wide = info.nameW;
+  for (char16_t& c : wide)
+    if (c == u'/') c = u'\\';
+  if (narrow.empty() || narrow.size() > MaxNameLength || narrow.find('\0') != std::string::npos)
+    return false;
+
+  field.assign(narrow.begin(), narrow.end());
+  if (info.nameForm == NameForm::Narrow || wide.empty()) return true;
+  if (wide.find(u'\0') != std::u16string::npos) return false;
+
+  if (info.nameForm == NameForm::Utf8) {
+    if (wide.size() > MaxUtf8NameUnits) return false;
+    std::string utf8;
+    EncodeUtf8Name(wide.c_str(), utf8);
+    field.assign(utf8.begin(), utf8.end());
+  } else {
+    if (wide.size() > MaxNameLength) return false;
+    std::vector<uint8_t> encoded;
+    EncodeUnicodeName(narrow.c_str(), wide.c_str(), encoded);
+    field.push_back(0);
+    field.insert(field.end(), encoded.begin(), encoded.end());
+  }
+  flags |= UnicodeNameFlag;
+  return true;
+}
+
+void ArchiveWriter::EncodeEntry(const PendingEntry& entry, uint32_t fileCrc,
+                                std::vector<uint8_t>& out) const {
+  HeaderBuilder header(FileHeaderType, entry.flags);
+  const bool large = (entry.flags & LargeSizeFlag) != 0;
+  header.Put32(uint32_t(entry.packedSize));
+  header.Put32(uint32_t(entry.unpackedSize));
+  header.Put8(WindowsHostOs);
+  header.Put32(fileCrc);
+  header.Put32(ArchiveTimeToDos(DosRange(entry.info.mtime)));
+  header.Put8(entry.packing.unpVer);
+  header.Put8(entry.packing.method);
+  header.Put16(uint16_t(entry.nameField.size()));
+  header.Put32(entry.info.attributes);
+  if (large) {
+    header.Put32(uint32_t(entry.packedSize >> 32));
+    header.Put32(uint32_t(entry.unpackedSize >> 32));
+  }
+  header.PutBytes(entry.nameField.data(), entry.nameField.size());
+  if (entry.flags & ExtendedTimeFlag) PutExtendedTime(header, entry.info);
+  header.Finish();
+  out = header.Bytes();
+}
+
+bool ArchiveWriter::AddDirectory(const EntryInfo& info) {
+  if (stage_ != Stage::Open) return false;
+  PendingEntry entry;
+  entry.flags = LongBlockFlag | DirectoryMask;
+  if (settings_.extendedTime) entry.flags |= ExtendedTimeFlag;
+  if (!BuildNameField(info, entry.nameField, entry.flags)) return false;
+  entry.info = info;
+  entry.info.attributes |= DirectoryAttribute;
+  std::vector<uint8_t> bytes;
+  EncodeEntry(entry, 0, bytes);
+  if (bytes.size() > 0xFFFF) return false;
+  return Put(bytes.data(), bytes.size());
+}
+
+bool ArchiveWriter::BeginFile(const EntryInfo& info, const PackMethod& packing,
+                              uint64_t unpackedSize) {
+  if (stage_ != Stage::Open) return false;
+  PendingEntry entry;
+  entry.flags = LongBlockFlag;
+  if (settings_.extendedTime) entry.flags |= ExtendedTimeFlag;
+  if (packing.solid) entry.flags |= SolidEntryFlag;
+  // A 32-bit size of all ones would read back as "unknown". Packed data may
+  // come out slightly larger than the input, so packed methods switch to
+  // 64-bit sizes with some room to spare.
+  const uint64_t largeFrom = packing.method == StoredMethod ? 0xFFFFFFFFull : 0xF0000000ull;
+  if (unpackedSize >= largeFrom) entry.flags |= LargeSizeFlag;
+  if (!BuildNameField(info, entry.nameField, entry.flags)) return false;
+  entry.info = info;
+  entry.packing = packing;
+  entry.unpackedSize = unpackedSize;
+  entry.headerOffset = sink_.Size();
+
+  std::vector<uint8_t> bytes;
+  EncodeEntry(entry, 0, bytes);
+  if (bytes.size() > 0xFFFF) return false;
+  if (!Put(bytes.data(), bytes.size())) return false;
+  entry_ = std::move(entry);
+  packedCrc_ = 0xFFFFFFFFu;
+  stage_ = Stage::InEntry;
+  return true;
+}
+
+bool ArchiveWriter::WritePacked(const void* data, size_t size) {
+  if (stage_ != Stage::InEntry) return false;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (size_t done = 0; done < size;) {
+    const uint32_t n = uint32_t(size - done < 0x40000000 ? size - done : 0x40000000);
+    packedCrc_ = UpdateCrc32(packedCrc_, p + done, n);
+    done += n;
+  }
+  entry_.packedSize += size;
+  return Put(data, size);
+}
+
+bool ArchiveWriter::EndFile(uint32_t fileCrc) {
+  if (stage_ != Stage::InEntry) return false;
+  if (!(entry_.flags & LargeSizeFlag) && entry_.packedSize > 0xFFFFFFFFull) return Fail();
+  std::vector<uint8_t> bytes;
+  EncodeEntry(entry_, fileCrc, bytes);
+  if (!sink_.WriteAt(entry_.headerOffset, bytes.data(), bytes.size())) return Fail();
+  stage_ = Stage::Open;
+  return true;
+}
+
+bool ArchiveWriter::AddStoredFile(const EntryInfo& info, const void* data, size_t size) {
+  if (!BeginFile(info, PackMethod{}, size)) return false;
+  if (!WritePacked(data, size)) return false;
+  return EndFile(PackedCrc());
+}
+
+bool ArchiveWriter::AddSubBlock(const char* name, const void* data, size_t size, uint32_t fileAttr) {
+  if (size > 0xFFFFFFFEull) return false;
+  PackMethod stored;
+  stored.unpVer = SubBlockUnpVer;
+  return AddPackedSubBlock(name, data, size, stored, uint32_t(size), Crc32Of(data, uint32_t(size)), fileAttr);
+}
+
+bool ArchiveWriter::AddPackedSubBlock(const char* name, const void* packed, size_t packedSize,
+                                      const PackMethod& packing, uint32_t unpackedSize, uint32_t unpackedCrc,
+                                      uint32_t fileAttr) {
+  if (stage_ != Stage::Open) return false;
+  const size_t nameSize = strlen(name);
+  if (nameSize == 0 || nameSize > MaxNameLength || packedSize > 0xFFFFFFFEull || packing.solid) return false;
+  HeaderBuilder header(SubBlockType, LongBlockFlag);
+  header.Put32(uint32_t(packedSize));
+  header.Put32(unpackedSize);
+  header.Put8(WindowsHostOs);
+  header.Put32(unpackedCrc);
+  header.Put32(0);  // no time
+  header.Put8(packing.unpVer);
+  header.Put8(packing.method);
+  header.Put16(uint16_t(nameSize));
+  header.Put32(fileAttr);
+  header.PutBytes(name, nameSize);
+  header.Finish();
+  if (!Put(header.Bytes().data(), header.Size())) return false;
+  return Put(packed, packedSize);
+}
+
+bool ArchiveWriter::End() {
+  if (stage_ != Stage::Open) return false;
+  HeaderBuilder header(EndArchiveType, 0);
+  header.Finish();
+  if (!Put(header.Bytes().data(), header.Size())) return false;
+  stage_ = Stage::Ended;
+  return true;
+}

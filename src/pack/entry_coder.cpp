@@ -1,0 +1,34 @@
+#include "pack/entry_coder.h"
+
+EntryCoder::EntryCoder(const CoderSettings& settings)
+    : settings(settings),
+      lz(std::make_unique<LzEncoder>(settings.level)),
+      ppm(std::make_unique<PpmEncoder>(settings.ppmOrder, settings.ppmMegabytes)) {}
+
+// The sample comes from the entry's start; both trials code it as a
+// non-solid entry, so that the choice does not depend on earlier entries.
+bool EntryCoder::PpmCodesSmaller(const uint8_t* data, size_t size) {
+  if (!lzTrial) {
+    lzTrial = std::make_unique<LzEncoder>(settings.level);
+    ppmTrial = std::make_unique<PpmEncoder>(settings.ppmOrder, settings.ppmMegabytes);
+  }
+  const size_t sample = size < SampleSize ? size : SampleSize;
+  VectorSink byPpm;
+  VectorSink byLz;
+  if (!ppmTrial->EncodeEntry(data, sample, false, byPpm)) return false;
+  return !lzTrial->EncodeEntry(data, sample, false, byLz) || byPpm.bytes.size() < byLz.bytes.size();
+}
+
+bool EntryCoder::EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out) {
+  bool usePpm = settings.ppmOnly;
+  if (!usePpm && settings.level == LzEncoder::MaxLevel) {
+    if (solid && solidChoice != Choice::Undecided) {
+      usePpm = solidChoice == Choice::Ppm;
+    } else {
+      usePpm = PpmCodesSmaller(data, size);
+      solidChoice = usePpm ? Choice::Ppm : Choice::Lz;
+    }
+  }
+  ++(usePpm ? ppmEntries : lzEntries);
+  return usePpm ? ppm->EncodeEntry(data, size, solid, out) : lz->EncodeEntry(data, size, solid, out);
+}

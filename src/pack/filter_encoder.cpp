@@ -1,0 +1,247 @@
+#include "pack/filter_encoder.h"
+
+#include "pack/bit_writer.h"
+#include "pack/crc_forge.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The extractor leaves larger blocks alone.
+const uint32_t E8E9Limit = 0x3C000;
+const uint32_t DeltaLimit = 0x1E000;
+// Delta blocks are never joined, so one unit must be short enough.
+static_assert(FilterUnit < DeltaLimit);
+// Above this the extractor's 32-bit position arithmetic would be ambiguous.
+const uint64_t E8E9OffsetLimit = 0x7F000000;
+
+const uint32_t DeltaChannelChoices[] = {1, 2, 3, 4, 8};
+
+// x86 code has a call or jump with a near target (top byte 0x00 or 0xFF)
+// every few dozen bytes; other data rarely more than once per 16 KB.
+bool LooksLikeX86(const uint8_t* p, uint32_t n) {
+  uint32_t hits = 0;
+  for (uint32_t i = 0; i + 5 <= n; i++) {
+    if ((p[i] & 0xFE) == 0xE8 && (p[i + 4] == 0 || p[i + 4] == 0xFF)) {
+      hits++;
+      i += 4;
+    }
+  }
+  return hits >= n / 1024;
+}
+
+double Order0Bits(const uint32_t* counts, uint32_t total) {
+  double bits = 0;
+  for (int s = 0; s < 256; s++) {
+    if (counts[s] != 0) bits -= double(counts[s]) * std::log2(double(counts[s]) / total);
+  }
+  return bits / total;
+}
+
+// Byte-wise differences of records shrink the order-0 entropy sharply when
+// the data is a table of slowly changing numbers or samples; anything the
+// LZ stage handles better (text, code) keeps its entropy or gains some.
+uint32_t ChooseDeltaChannels(const uint8_t* p, uint32_t n) {
+  uint32_t counts[256] = {};
+  for (uint32_t i = 0; i < n; i++) counts[p[i]]++;
+  double raw = Order0Bits(counts, n);
+  if (raw < 3.0) return 0;
+  uint32_t best = 0;
+  double bestBits = raw - 1.5;
+  for (uint32_t ch : DeltaChannelChoices) {
+    uint32_t diff[256] = {};
+    for (uint32_t i = 0; i < n; i++) diff[uint8_t(p[i] - (i >= ch ? p[i - ch] : 0))]++;
+    double bits = Order0Bits(diff, n);
+    if (bits < bestBits && bits < raw * 0.7) {
+      bestBits = bits;
+      best = ch;
+    }
+  }
+  return best;
+}
+
+void WriteNumber(PackedBitWriter& bits, uint32_t value) {
+  if (value < 16) {
+    bits.WriteBits(value, 6);
+  } else if (value < 256) {
+    bits.WriteBits(0x100 | value, 10);
+  } else if (value >= 0xFFFFFF00u) {
+    bits.WriteBits(0x1000 | (value & 0xFF), 14);
+  } else if (value < 0x10000) {
+    bits.WriteBits(2, 2);
+    bits.WriteBits(value, 16);
+  } else {
+    bits.WriteBits(3, 2);
+    bits.WriteBits(value, 32);
+  }
+}
+
+uint32_t ProgramCrc(FilterKind kind, uint32_t* length) {
+  if (kind == FilterKind::E8E9) {
+    *length = 57;
+    return 0x3CD7E57Eu;
+  }
+  *length = 29;
+  return 0x0E06077Du;
+}
+
+std::vector<uint8_t> ForgeProgram(FilterKind kind) {
+  uint32_t length = 0;
+  uint32_t crc = ProgramCrc(kind, &length);
+  std::vector<uint8_t> program(length);
+  // The content is never interpreted; a recognisable filler keeps dumps
+  // readable. The last bytes are solved for the CRC and the check byte.
+  for (uint32_t i = 1; i < length; i++) program[i] = uint8_t(0x40 + i);
+  for (uint32_t count = 5; count <= 8; count++) {
+    if (ForgeCrc32(program.data(), length, length - count, count, crc, true)) break;
+  }
+  return program;
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& StandardProgram(FilterKind kind) {
+  static const std::vector<uint8_t> e8e9 = ForgeProgram(FilterKind::E8E9);
+  static const std::vector<uint8_t> delta = ForgeProgram(FilterKind::Delta);
+  return kind == FilterKind::E8E9 ? e8e9 : delta;
+}
+
+void PlanFilters(const uint8_t* data, uint64_t size, std::vector<FilterBlock>& blocks) {
+  for (uint64_t start = 0; start < size; start += FilterUnit) {
+    uint32_t n = uint32_t(size - start < FilterUnit ? size - start : FilterUnit);
+    // Tiny pieces are not worth a record.
+    if (n < 1024) break;
+    const uint8_t* p = data + start;
+    FilterBlock block;
+    block.start = start;
+    block.length = n;
+    if (start + n < E8E9OffsetLimit && LooksLikeX86(p, n)) {
+      block.kind = FilterKind::E8E9;
+    } else if (uint32_t ch = ChooseDeltaChannels(p, n)) {
+      block.kind = FilterKind::Delta;
+      block.channels = ch;
+    } else {
+      continue;
+    }
+    // Join an E8E9 unit to the previous one when both fit in one record and
+    // chunk; fewer records mean less work for the extractor.
+    if (!blocks.empty()) {
+      FilterBlock& last = blocks.back();
+      if (block.kind == FilterKind::E8E9 && last.kind == FilterKind::E8E9 &&
+          last.start + last.length == start && last.length == FilterUnit &&
+          start % (2 * FilterUnit) != 0) {
+        last.length += n;
+        continue;
+      }
+    }
+    blocks.push_back(block);
+  }
+}
+
+void EncodeE8E9(const uint8_t* in, uint32_t length, uint32_t fileOffset, uint8_t* out) {
+  memcpy(out, in, length);
+  if (length < 4 || length >= E8E9Limit) return;
+  const int64_t span = 0x1000000;
+  for (uint32_t i = 0; i + 4 < length;) {
+    uint8_t c = out[i++];
+    if ((c & 0xFE) != 0xE8) continue;
+    int32_t rel;
+    memcpy(&rel, out + i, 4);
+    int64_t o = int64_t(i) + fileOffset;
+    int64_t r = rel;
+    int64_t stored = r;
+    // The extractor maps [0, 16M) back by subtracting the position and
+    // [-position, 0) by adding 16M; everything else it leaves alone. Relative
+    // targets map onto exactly those ranges, so the mapping is one-to-one.
+    if (r >= -o && r < span - o) {
+      stored = r + o;
+    } else if (r >= span - o && r < span) {
+      stored = r - span;
+    }
+    int32_t word = int32_t(uint32_t(uint64_t(stored)));
+    memcpy(out + i, &word, 4);
+    i += 4;
+  }
+}
+
+void EncodeDelta(const uint8_t* in, uint32_t length, uint32_t channels, uint8_t* out) {
+  uint32_t j = 0;
+  for (uint32_t c = 0; c < channels; c++) {
+    uint8_t prev = 0;
+    for (uint32_t d = c; d < length; d += channels) {
+      out[j++] = uint8_t(prev - in[d]);
+      prev = in[d];
+    }
+  }
+}
+
+void ApplyFilter(const FilterBlock& block, const uint8_t* in, uint8_t* out) {
+  switch (block.kind) {
+    case FilterKind::E8E9:
+      EncodeE8E9(in, block.length, uint32_t(block.start), out);
+      break;
+    case FilterKind::Delta:
+      assert(block.length <= FilterUnit && block.channels > 0);
+      EncodeDelta(in, block.length, block.channels, out);
+      break;
+    case FilterKind::None:
+      memcpy(out, in, block.length);
+      break;
+  }
+}
+
+void FilterRecordWriter::Reset() {
+  for (int& d : definitionOf) d = -1;
+  definitionCount = 0;
+  lastBlockLengths.clear();
+  lastFilterIndex = 0;
+}
+
+void FilterRecordWriter::Write(const FilterBlock& block, uint32_t offset, std::vector<uint8_t>& out) {
+  int& known = definitionOf[int(block.kind)];
+  bool isNew = known < 0;
+  uint32_t index = isNew ? definitionCount : uint32_t(known);
+  uint8_t flags = 0;
+  PackedBitWriter body;
+  // Name the definition whenever it is not the one the previous record used
+  // (a record without a number uses that one, or defines the next one).
+  if (isNew || index != lastFilterIndex) {
+    flags |= 0x80;
+    WriteNumber(body, index + 1);  // 0 would reset all definitions
+  }
+  WriteNumber(body, offset);
+  if (isNew || lastBlockLengths[index] != block.length) {
+    flags |= 0x20;
+    WriteNumber(body, block.length);
+  }
+  if (block.kind == FilterKind::Delta) {
+    flags |= 0x10;
+    body.WriteBits(1, 7);  // register 0 only: the channel count
+    WriteNumber(body, block.channels);
+  }
+  if (isNew) {
+    const std::vector<uint8_t>& program = StandardProgram(block.kind);
+    WriteNumber(body, uint32_t(program.size()));
+    for (uint8_t b : program) body.WriteBits(b, 8);
+    known = int(definitionCount++);
+    lastBlockLengths.push_back(0);
+  }
+  body.AlignToByte();
+  lastBlockLengths[index] = block.length;
+  lastFilterIndex = index;
+
+  uint32_t size = uint32_t(body.Size());
+  if (size <= 6) {
+    out.push_back(uint8_t(flags | (size - 1)));
+  } else if (size <= 262) {
+    out.push_back(uint8_t(flags | 6));
+    out.push_back(uint8_t(size - 7));
+  } else {
+    out.push_back(uint8_t(flags | 7));
+    out.push_back(uint8_t(size >> 8));
+    out.push_back(uint8_t(size));
+  }
+  out.insert(out.end(), body.Data(), body.Data() + size);
+}

@@ -1,0 +1,268 @@
+// The encoder's half of PPM coding: find the coded symbol's state in each
+// context by its value, let the shared model set the counts and update, and
+// range-code the counts. The decoder finds the same state from the counts.
+#include "pack/ppm_encoder.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t RangeBottom = 0x8000;
+constexpr uint32_t RangeTop = 0x1000000;
+
+constexpr uint8_t PpmBlockFlag = 0x80;
+constexpr uint8_t NewModelFlag = 0x20;
+constexpr uint8_t EscapeFlag = 0x40;
+
+// Sub-codes after the escape byte.
+constexpr uint8_t LiteralEscape = 1;
+constexpr uint8_t EndOfEntry = 2;
+constexpr uint8_t WindowCopy = 4;
+constexpr uint8_t ByteRun = 5;
+
+// Sub-code 5 repeats the previous byte 4..259 times; sub-code 4 copies
+// 32..287 bytes from 2..2^24+1 bytes back (within the 4 MB window here).
+constexpr uint32_t MinRun = 4;
+constexpr uint32_t MaxRun = 259;
+constexpr uint32_t MinCopy = 32;
+constexpr uint32_t MaxCopy = 287;
+constexpr uint32_t MaxCopyDistance = 0x400000 - 0x200;
+// Shorter repeats cost more than the model spends on them: the control
+// sequence is five rare symbols, and the model does not see copied bytes,
+// so its contexts after a copy are poor. Measured on text and binaries.
+constexpr uint32_t RunWorthCoding = 48;
+constexpr uint32_t CopyWorthCoding = 64;
+
+constexpr uint32_t HashBits = 16;
+
+uint32_t Hash4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return (v * 2654435761u) >> (32 - HashBits);
+}
+
+// The flags' order field: orders above 16 go in steps of 3.
+uint32_t RepresentableOrder(uint32_t order) {
+  if (order < PpmEncoder::MinOrder) return PpmEncoder::MinOrder;
+  if (order > PpmEncoder::MaxOrder) return PpmEncoder::MaxOrder;
+  if (order <= 16) return order;
+  return 16 + (order - 16) / 3 * 3;
+}
+
+uint8_t OrderBits(uint32_t order) {
+  return static_cast<uint8_t>(order <= 16 ? order - 1 : 15 + (order - 16) / 3);
+}
+
+}  // namespace
+
+void RangeEncoder::Start() {
+  low = 0;
+  range = 0xFFFFFFFF;
+}
+
+void RangeEncoder::Encode(const PpmCounts& counts) {
+  range /= counts.scale;
+  low += range * counts.low;
+  range *= counts.high - counts.low;
+}
+
+void RangeEncoder::EncodeBinary(const PpmCounts& counts) {
+  range >>= PpmModel::BinaryScaleBits;
+  low += range * counts.low;
+  range *= counts.high - counts.low;
+}
+
+void RangeEncoder::Normalize() {
+  for (;;) {
+    if ((low ^ (low + range)) >= RangeTop) {
+      if (range >= RangeBottom) {
+        return;
+      }
+      range = (0 - low) & (RangeBottom - 1);
+    }
+    Put(static_cast<uint8_t>(low >> 24));
+    range <<= 8;
+    low <<= 8;
+  }
+}
+
+void RangeEncoder::Flush() {
+  for (int i = 0; i < 4; ++i) {
+    Put(static_cast<uint8_t>(low >> 24));
+    low <<= 8;
+  }
+}
+
+PpmEncoder::PpmEncoder(uint32_t order, uint32_t megabytes)
+    : order(RepresentableOrder(order)),
+      megabytes(megabytes < 1 ? 1 : megabytes > PpmArena::MaxMegabytes ? PpmArena::MaxMegabytes : megabytes),
+      model(std::make_unique<PpmModel>()),
+      lastSeen(size_t{1} << HashBits) {}
+
+uint8_t PpmEncoder::RarestByte(const uint8_t* data, size_t size) {
+  size_t counts[256] = {};
+  for (size_t i = 0; i < size; ++i) ++counts[data[i]];
+  uint32_t rarest = 0;
+  for (uint32_t b = 1; b < 256; ++b)
+    if (counts[b] < counts[rarest]) rarest = b;
+  return static_cast<uint8_t>(rarest);
+}
+
+void PpmEncoder::StartBlock(bool newModel, int32_t newEscape) {
+  uint8_t flags = PpmBlockFlag;
+  if (newModel) flags |= NewModelFlag | OrderBits(order);
+  if (newEscape >= 0) flags |= EscapeFlag;
+  coder.bytes.push_back(flags);
+  if (newModel) coder.bytes.push_back(static_cast<uint8_t>(megabytes - 1));
+  if (newEscape >= 0) {
+    escape = newEscape;
+    coder.bytes.push_back(static_cast<uint8_t>(newEscape));
+  }
+  if (newModel) {
+    model->arena.CreateArena(megabytes);
+    model->SetupPpmModel(order);
+    started = true;
+  }
+  coder.Start();
+}
+
+bool PpmEncoder::EncodeSymbol(uint8_t symbol) {
+  PpmModel& m = *model;
+  PpmContext& context = m.Context(m.minContext);
+  PpmCounts counts;
+  if (context.stateCount != 1) {
+    counts.scale = context.frequencySum;
+    uint32_t high = 0;
+    bool found = false;
+    for (uint32_t i = 0; i < context.stateCount; ++i) {
+      const PpmState& s = m.StateAt(context, i);
+      high += s.freq;
+      if (s.symbol == symbol) {
+        m.FirstHit(i, high, counts);
+        found = true;
+        break;
+      }
+    }
+    if (!found) m.FirstEscape(high, counts);
+    coder.Encode(counts);
+  } else {
+    uint16_t& probability = m.BinaryProbability();
+    if (context.OneState().symbol == symbol)
+      m.BinaryHit(probability, counts);
+    else
+      m.BinaryEscape(probability, counts);
+    coder.EncodeBinary(counts);
+  }
+  while (m.foundState == 0) {
+    coder.Normalize();
+    // Only a model that has lost the symbol from its order-0 context ends
+    // here; the caller stores the entry instead.
+    if (!m.EscapeToSuffix()) return false;
+    EncodeMasked(symbol, counts);
+    coder.Encode(counts);
+  }
+  m.FinishSymbol();
+  coder.Normalize();
+  return true;
+}
+
+bool PpmEncoder::EncodeMasked(uint8_t symbol, PpmCounts& counts) {
+  PpmModel& m = *model;
+  uint32_t escapeFrequency = 0;
+  EscapeEstimator& estimator = m.EscapeFrequency(escapeFrequency);
+  uint32_t refs[256];
+  uint32_t total = 0;
+  const uint32_t n = m.CollectUnmasked(refs, total);
+  counts.scale = escapeFrequency + total;
+  uint32_t low = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const PpmState& s = m.State(refs[i]);
+    if (s.symbol == symbol) {
+      counts.low = low;
+      counts.high = low + s.freq;
+      m.MaskedHit(estimator, refs[i]);
+      return true;
+    }
+    low += s.freq;
+  }
+  counts.low = total;
+  counts.high = counts.scale;
+  m.MaskedEscape(estimator, refs, n, counts);
+  return false;
+}
+
+bool PpmEncoder::EncodeControl(uint8_t code) {
+  return EncodeSymbol(static_cast<uint8_t>(escape)) && EncodeSymbol(code);
+}
+
+uint32_t PpmEncoder::RepeatLength(const uint8_t* data, size_t size, size_t at, size_t from) const {
+  const size_t limit = size - at < MaxCopy ? size - at : MaxCopy;
+  uint32_t n = 0;
+  while (n < limit && data[from + n] == data[at + n]) ++n;
+  return n;
+}
+
+bool PpmEncoder::EncodeBytes(const uint8_t* data, size_t size, bool repeats) {
+  if (repeats) std::fill(lastSeen.begin(), lastSeen.end(), UINT32_MAX);
+  size_t i = 0;
+  while (i < size) {
+    if (repeats) {
+      if (i > 0) {
+        const uint8_t previous = data[i - 1];
+        uint32_t run = 0;
+        while (run < MaxRun && i + run < size && data[i + run] == previous) ++run;
+        if (run >= RunWorthCoding) {
+          if (!EncodeControl(ByteRun) || !EncodeSymbol(static_cast<uint8_t>(run - MinRun))) return false;
+          ++stats.runs;
+          i += run;
+          continue;
+        }
+      }
+      if (i + 4 <= size) {
+        const uint32_t h = Hash4(data + i);
+        const uint32_t candidate = lastSeen[h];
+        lastSeen[h] = static_cast<uint32_t>(i);
+        if (candidate != UINT32_MAX && i - candidate >= 2 && i - candidate <= MaxCopyDistance) {
+          const uint32_t length = RepeatLength(data, size, i, candidate);
+          if (length >= CopyWorthCoding) {
+            const uint32_t distance = static_cast<uint32_t>(i - candidate) - 2;
+            if (!EncodeControl(WindowCopy) || !EncodeSymbol(static_cast<uint8_t>(distance >> 16)) ||
+                !EncodeSymbol(static_cast<uint8_t>(distance >> 8)) || !EncodeSymbol(static_cast<uint8_t>(distance)) ||
+                !EncodeSymbol(static_cast<uint8_t>(length - MinCopy)))
+              return false;
+            ++stats.matches;
+            for (size_t k = i + 1; k < i + length && k + 4 <= size; ++k) lastSeen[Hash4(data + k)] = static_cast<uint32_t>(k);
+            i += length;
+            continue;
+          }
+        }
+      }
+    }
+    const uint8_t byte = data[i++];
+    if (byte == escape) {
+      if (!EncodeControl(LiteralEscape)) return false;
+      ++stats.literalEscapes;
+    } else if (!EncodeSymbol(byte)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PpmEncoder::EndBlock(uint8_t code) {
+  const bool ok = EncodeControl(code);
+  coder.Flush();
+  return ok;
+}
+
+bool PpmEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out) {
+  coder.bytes.clear();
+  StartBlock(!solid || !started, RarestByte(data, size));
+  const bool ok = EncodeBytes(data, size, true) && EndBlock(EndOfEntry);
+  // A failed entry leaves the model where the decoder would not follow:
+  // the next entry must start a new one.
+  if (!ok) started = false;
+  const bool written = ok && out.Write(coder.bytes.data(), coder.bytes.size());
+  coder.bytes.clear();
+  return written;
+}

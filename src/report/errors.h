@@ -1,0 +1,91 @@
+// The process result and every way of reporting a failure. Reporters write
+// an error line (a string-table text) through the hooks and raise the exit
+// code by one combination rule; fatal errors close every file, delete the
+// files that were created and not completed, let the front end show its
+// "Close" state, and end the process.
+#pragma once
+
+#include <cstdint>
+
+enum class ExitCode : int32_t {
+  Success = 0,
+  Warning = 1,
+  FatalError = 2,  // read, close or seek error; a volume that is no archive
+  CrcError = 3,
+  WriteError = 5,
+  OpenError = 6,
+  MemoryError = 8,
+  CreateError = 9,
+  UserBreak = 255,
+};
+
+struct ErrorState {
+  ExitCode code = ExitCode::Success;
+  // Whether FatalExit(UserBreak) really stops; false until the first
+  // ResetErrors, so a cancel before any run has started changes nothing.
+  bool exitOnBreak = false;
+  // Makes AskRetryWrite answer "no" without asking.
+  bool noRetryPrompt = false;
+};
+
+// The one process-wide error state.
+ErrorState& Errors();
+
+// Combines `code` into Errors().code. Warning and UserBreak are taken only
+// over Success; FatalError over Success and Warning; every other code
+// replaces whatever was there. So the result at the end is the last of the
+// hard errors met, else FatalError, else the first of Warning/UserBreak.
+void Raise(ExitCode code);
+
+// Back to code Success, exitOnBreak true, noRetryPrompt false. Also makes
+// sure that an exhausted heap ends the process through MemoryErrorExit.
+void ResetErrors();
+
+// Ends the process with `code` itself as exit code (not the combined one),
+// after raising it, running the fatal-exit clean-up (the file layer's:
+// close all files, deleting the unfinished created ones) and letting the
+// front end stop. Returns only for UserBreak while
+// exitOnBreak is false.
+void FatalExit(ExitCode code);
+
+// Installs what FatalExit runs before the front end stops. The file layer
+// registers itself when it opens its first file, so this layer needs to know
+// nothing about files.
+void SetFatalExitCleanup(void (*cleanup)());
+
+// Formats the text (printf conventions, 4096 bytes) and logs it as an error
+// line, keeping the system's last-error value. Does nothing while
+// cancelState is not Running or when the format is empty, so one cancel does
+// not produce a cascade of follow-up errors.
+void ReportError(const char* format, ...);
+
+// Logs an error line (1024 bytes, longer lines cut) and counts it in
+// errorCount. A null format only counts; an empty one does nothing. Not
+// silenced by a cancel.
+void LogError(const char* format, ...);
+
+// The file-error reporters used by FileHandle and the entry extraction.
+[[noreturn]] void MemoryErrorExit();
+[[noreturn]] void CloseErrorExit(const char* name);
+[[noreturn]] void ReadErrorExit(const char* name);
+[[noreturn]] void WriteErrorExit(const char* name);
+[[noreturn]] void SeekErrorExit(const char* name);
+void ReportOpenError(const char* name);
+void ReportCreateError(const char* name);
+
+// A failed read is never retried by asking.
+inline bool AskRetryRead(const char*) {
+  return false;
+}
+
+// Asks Retry/Cancel about a failed write of `name`, titled "Error"; the
+// system's last-error value survives the question. True for Retry.
+bool AskRetryWrite(const char* name);
+
+// The operating system's last-error value, saved and restored around
+// reports and questions (errno off Windows).
+uint32_t LastSystemError();
+void SetLastSystemError(uint32_t value);
+
+// Ends the process with `code` at once, without cleanup.
+[[noreturn]] void EndProcess(int32_t code);

@@ -1,0 +1,55 @@
+#include "report/messages.h"
+
+#include <cstring>
+
+const MessageEntry MessageTable[] = {
+    {MsgSelectDestination, "Select destination folder"},
+    {MsgExtracting, "Extracting %s"},
+    {MsgSkipping, "Skipping %s"},
+    {MsgUnexpectedEnd, "Unexpected end of archive"},
+    {MsgFileHeaderCorrupt, "The file \"%s\" header is corrupt"},
+    {MsgNoMemory, "Not enough memory"},
+    {MsgUnknownMethod, "Unknown method in %s"},
+    {MsgCannotOpen, "Cannot open %s"},
+    {MsgCannotCreate, "Cannot create %s"},
+    {MsgCannotCreateFolder, "Cannot create folder %s"},
+    {MsgEncryptedCrcFailed, "CRC failed in the encrypted file %s (wrong password ?)"},
+    {MsgCrcFailed, "CRC failed in %s"},
+    {MsgPackedCrcFailed, "Packed data CRC failed in %s"},
+    {MsgWrongPassword, "Wrong password for %s"},
+    {MsgWriteError, "Write error in the file %s. Probably the disk is full"},
+    {MsgReadError, "Read error in the file %s"},
+    {MsgCloseError, "File close error"},
+    {MsgVolumeAbsent, "The required volume is absent"},
+    {MsgUnknownFormat, "The archive is either in unknown format or damaged"},
+    {MsgExtractingFrom, "Extracting from %s"},
+    {MsgNextVolume, "Next volume"},
+    {MsgArchiveHeaderCorrupt, "The archive header is corrupt"},
+    {MsgClose, "Close"},
+    {MsgError, "Error"},
+    {MsgBytes, "bytes"},
+    {MsgModifiedOn, "modified on"},
+    {MsgFolderNotAccessible, "folder is not accessible"},
+    {MsgAllFiles, "All files"},
+};
+
+const uint32_t MessageTableSize = sizeof(MessageTable) / sizeof(MessageTable[0]);
+
+const char* MessageText(uint32_t id) {
+  for (uint32_t i = 0; i < MessageTableSize; i++) {
+    if (MessageTable[i].id == id) return MessageTable[i].text;
+  }
+  return "";
+}
+
+const char* KeepLoadedText(const char* text) {
+  static char buffers[8][MaxLoadedText + 1];
+  static uint32_t next = 0;
+  char* slot = buffers[next];
+  next = (next + 1) % 8;
+  size_t length = text ? strlen(text) : 0;
+  if (length > MaxLoadedText) length = MaxLoadedText;
+  if (length) memcpy(slot, text, length);
+  slot[length] = 0;
+  return slot;
+}

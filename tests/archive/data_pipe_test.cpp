@@ -1,0 +1,232 @@
+// The data pipe over entries of real archive files made by the writer.
+#include "archive/data_pipe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "report/errors.h"
+#include "report/tick_count.h"
+#include "report/user_break.h"
+#include "support/crc32.h"
+#include "testlib/archive_fixture.h"
+#include "testlib/scripted_hooks.h"
+
+namespace {
+
+uint32_t fakeTicks = 0;
+uint32_t FakeTicks() {
+  return fakeTicks;
+}
+
+// Keeps what the progress calls were given.
+class ProgressHooks : public ScriptedHooks {
+public:
+  void UpdateProgress(uint64_t volumeSize, uint64_t volumePosition, uint64_t entrySize,
+                      uint64_t entryDone) override {
+    ScriptedHooks::UpdateProgress(volumeSize, volumePosition, entrySize, entryDone);
+    positions.push_back(volumePosition);
+    lastVolumeSize = volumeSize;
+    lastEntrySize = entrySize;
+  }
+  std::vector<uint64_t> positions;
+  uint64_t lastVolumeSize = 0;
+  uint64_t lastEntrySize = 0;
+};
+
+class DataPipeTest : public testing::Test {
+protected:
+  DataPipeTest() {
+    Errors().code = ExitCode::Success;
+    // A user break must not end the test program unless a test asks so.
+    Errors().exitOnBreak = false;
+    previousTicks_ = SetTickSource(FakeTicks);
+    ResetUserBreakClock();
+    fakeTicks = 0;
+  }
+  ~DataPipeTest() override {
+    SetTickSource(previousTicks_);
+    ResetUserBreakClock();
+    Errors().code = ExitCode::Success;
+  }
+
+  // Opens an archive holding one stored entry and stops at its data, with
+  // the pipe set up as the extraction does for it.
+  void OpenEntry(const std::string& data, uint64_t unpackedSize) {
+    ASSERT_TRUE(fixture.Writer().BeginFile(ArchiveFixture::Info("entry"), PackMethod{}, unpackedSize));
+    ASSERT_TRUE(fixture.Writer().WritePacked(data.data(), data.size()));
+    ASSERT_TRUE(fixture.Writer().EndFile(Crc32Of(data.data(), uint32_t(unpackedSize))));
+    fixture.End();
+    path = fixture.WriteFile();
+    ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
+    ASSERT_TRUE(reader.ProbeArchive(false));
+    ASSERT_NE(reader.ReadBlockHeader(), 0u);
+    pipe.SetSource(&reader, nullptr);
+    pipe.packedLeft = int64_t(reader.fileHeader.fullPackSize);
+    pipe.archiveFileSize = uint64_t(reader.GetLength());
+  }
+
+  bool CrcMatches() const { return ~pipe.unpackedCrc == reader.fileHeader.fileCrc; }
+
+  ProgressHooks hooks;
+  ArchiveFixture fixture;
+  std::string path;
+  ArchiveReader reader;
+  DataPipe pipe;
+
+private:
+  TickSource previousTicks_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DataPipeTest, StoredCopyIntoMemory) {
+  const std::string data(150000, 'd');
+  OpenEntry(data, data.size());
+  std::vector<uint8_t> out(data.size());
+  pipe.SetMemoryOutput(out.data(), uint32_t(out.size()));
+  pipe.CopyStored(reader.fileHeader.fullUnpSize);
+  EXPECT_EQ(std::string(out.begin(), out.end()), data);
+  EXPECT_EQ(pipe.unpackedTotal, data.size());
+  EXPECT_EQ(pipe.packedLeft, 0);
+  EXPECT_TRUE(CrcMatches());
+  // Packed bytes are checksummed only for a part that continues elsewhere.
+  EXPECT_EQ(pipe.packedCrc, 0xFFFFFFFFu);
+  EXPECT_TRUE(hooks.Errors().empty());
+}
+
+TEST_F(DataPipeTest, MemoryOutputTooSmallDropsWholeChunks) {
+  const std::string data(70000, 'm');
+  OpenEntry(data, data.size());
+  std::vector<uint8_t> out(65536 + 10, 0);
+  pipe.SetMemoryOutput(out.data(), 10);
+  pipe.CopyStored(reader.fileHeader.fullUnpSize);
+  // The first chunk of 65536 did not fit, nor did the 4464 bytes after it.
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 10), std::vector<uint8_t>(10, 0));
+  EXPECT_EQ(pipe.unpackedTotal, data.size());
+  EXPECT_TRUE(CrcMatches());
+}
+
+TEST_F(DataPipeTest, FileOutputAndTestMode) {
+  const std::string data = "file contents";
+  OpenEntry(data, data.size());
+  const std::string outPath = fixture.Folder().Path("out.bin");
+  FileHandle output;
+  ASSERT_TRUE(output.Create(outPath.c_str(), nullptr));
+  pipe.SetSource(nullptr, &output);
+  pipe.CopyStored(reader.fileHeader.fullUnpSize);
+  ASSERT_TRUE(output.Close());
+  EXPECT_EQ(fixture.Folder().Read("out.bin"), data);
+  EXPECT_TRUE(CrcMatches());
+
+  // The same entry again in test mode: nothing reaches the file.
+  ASSERT_TRUE(output.Create(outPath.c_str(), nullptr));
+  reader.SeekOrFail(int64_t(reader.nextBlockPos - reader.fileHeader.fullPackSize), SeekOrigin::Begin);
+  pipe.packedLeft = int64_t(reader.fileHeader.fullPackSize);
+  pipe.unpackedCrc = 0xFFFFFFFFu;
+  pipe.testMode = true;
+  pipe.CopyStored(reader.fileHeader.fullUnpSize);
+  ASSERT_TRUE(output.Close());
+  EXPECT_EQ(fixture.Folder().Read("out.bin"), "");
+  EXPECT_TRUE(CrcMatches());
+}
+
+TEST_F(DataPipeTest, PackedSizeZero) {
+  OpenEntry("", 0);
+  uint8_t buffer[16];
+  EXPECT_EQ(pipe.ReadPacked(buffer, 16), 0);
+  std::vector<uint8_t> out(1);
+  pipe.SetMemoryOutput(out.data(), 1);
+  pipe.CopyStored(0);
+  EXPECT_EQ(pipe.unpackedTotal, 0u);
+  EXPECT_TRUE(CrcMatches());
+}
+
+TEST_F(DataPipeTest, StoredEntryWithMorePackedThanUnpacked) {
+  // As an encrypted stored entry padded to whole blocks would be.
+  const std::string data = "0123456789abcdef";
+  OpenEntry(data, 10);
+  std::vector<uint8_t> out(16, 0);
+  pipe.SetMemoryOutput(out.data(), 16);
+  pipe.CopyStored(reader.fileHeader.fullUnpSize);
+  EXPECT_EQ(pipe.unpackedTotal, 10u);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 10), "0123456789");
+  EXPECT_EQ(out[10], 0);
+  EXPECT_EQ(pipe.packedLeft, 0);
+  EXPECT_EQ(pipe.packedReadTotal, 16);
+  EXPECT_TRUE(CrcMatches());
+}
+
+TEST_F(DataPipeTest, ReadsStopAtTheEntrysPackedSize) {
+  OpenEntry("abcdefghij", 10);
+  uint8_t buffer[32] = {};
+  EXPECT_EQ(pipe.ReadPacked(buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, buffer + 4), "abcd");
+  EXPECT_EQ(pipe.ReadPacked(buffer, 32), 6);
+  EXPECT_EQ(std::string(buffer, buffer + 6), "efghij");
+  EXPECT_EQ(pipe.ReadPacked(buffer, 32), 0);
+  EXPECT_EQ(pipe.packedReadTotal, 10);
+  // Progress after every read: the volume position is the block's start
+  // plus what was read of it.
+  ASSERT_EQ(hooks.positions.size(), 3u);
+  EXPECT_EQ(hooks.positions[0], reader.curBlockPos + 4);
+  EXPECT_EQ(hooks.positions[2], reader.curBlockPos + 10);
+  EXPECT_EQ(hooks.lastVolumeSize, fixture.Size());
+  EXPECT_EQ(hooks.lastEntrySize, 10u);
+
+  pipe.showProgress = false;
+  pipe.ReadPacked(buffer, 32);
+  EXPECT_EQ(hooks.positions.size(), 3u);
+}
+
+TEST_F(DataPipeTest, PartThatContinuesInTheNextVolume) {
+  OpenEntry("first part", 10);
+  EntryHeader split;
+  split.flags = SplitAfterFlag;
+  pipe.headerOverride = &split;
+  pipe.continuesInNextVolume = true;
+  uint8_t buffer[10];
+  // The read that uses the part up switches volumes before it returns; no
+  // next volume can be had, so it fails.
+  EXPECT_EQ(pipe.ReadPacked(buffer, 10), -1);
+  EXPECT_TRUE(pipe.volumeSwitchFailed);
+  EXPECT_EQ(~pipe.packedCrc, Crc32Of("first part", 10));
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"The required volume is absent"});
+}
+
+TEST_F(DataPipeTest, ClosedArchiveFailsAtOnce) {
+  OpenEntry("data", 4);
+  reader.Close();
+  uint8_t buffer[4];
+  EXPECT_EQ(pipe.ReadPacked(buffer, 4), -1);
+  EXPECT_EQ(hooks.progressCalls, 0);
+}
+
+TEST_F(DataPipeTest, EncryptedDataIsNeverPassedOnUndecrypted) {
+  OpenEntry("ciphertext......", 16);
+  pipe.SetDecryption(29, "secret", nullptr, false);
+  std::vector<uint8_t> out(16, 0);
+  pipe.SetMemoryOutput(out.data(), 16);
+  pipe.CopyStored(16);
+  EXPECT_EQ(pipe.unpackedTotal, 0u);
+  EXPECT_FALSE(CrcMatches());
+
+  pipe.SetDecryption(29, "", nullptr, false);  // no password: nothing to decrypt
+  EXPECT_EQ(pipe.decryptVersion, 0);
+}
+
+TEST_F(DataPipeTest, UserBreakEndsTheRun) {
+  fakeTicks = 100;
+  CheckUserBreak();
+  fakeTicks = 1000;
+  EXPECT_EXIT(
+      {
+        Errors().exitOnBreak = true;
+        Interaction().cancelState = CancelState::Cancelled;
+        uint8_t byte = 0;
+        pipe.WriteUnpacked(&byte, 1);
+      },
+      testing::ExitedWithCode(255), "");
+}
