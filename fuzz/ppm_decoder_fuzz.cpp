@@ -1,7 +1,7 @@
 // Arbitrary bytes after a PPM block header, as the packed streams of two
 // entries decoded one after the other by one decoder:
 //   byte 0: bit 0 second entry solid
-//   bytes 1-2: unpacked size of each entry (16 bits, big-endian, times 16)
+//   bytes 1-2: unpacked size of each entry (16 bits, big-endian)
 //   byte 3: length of the first entry's stream
 //   byte 4 on: the first entry: its first byte is made a PPM block header
 //   (top bit set; the flags and escape byte are the fuzzer's, the model size
@@ -44,7 +44,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
   const bool solid = (data[0] & 1) != 0;
-  const int64_t target = ((int64_t{data[1]} << 8) | data[2]) * 16;
+  const int64_t target = (int64_t{data[1]} << 8) | data[2];
   size_t first = data[3];
   std::vector<uint8_t> stream(data + 4, data + size);
   stream[0] |= 0x80;
