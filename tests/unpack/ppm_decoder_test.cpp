@@ -1,5 +1,5 @@
 // PPM blocks through the LZ decoder, with streams from moq's PPM encoder
-// (the round trips of every order and size are in tests/moq).
+// (the round trips of every order and size are in tests/pack).
 #include "unpack/ppm_decoder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "moq/ppm_encoder.h"
+#include "pack/ppm_encoder.h"
 #include "testlib/memory_io.h"
 #include "unpack/lz_decoder.h"
 
