@@ -24,6 +24,11 @@ inline constexpr uint32_t MarkerSize = 7;
 // search starts (the start of the module for the installer).
 inline constexpr uint32_t SignatureSearchWindow = 0x80000 - 16;
 
+// A message catalog may sit in the module between the installer's code and
+// the archive: a text block that starts with three "*", "messages" and
+// three "*", of which the installer reads at most this many bytes.
+inline constexpr int32_t MaxCatalogSize = 65536;
+
 // Sizes of the fixed parts of the headers, the 7 common bytes included.
 inline constexpr uint32_t BlockHeaderSize = 7;
 inline constexpr uint32_t MainHeaderSize = 13;        // 14 with `encryptVersion`

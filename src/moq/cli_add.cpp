@@ -13,7 +13,9 @@
 #include "moq/cli_commands.h"
 #include "moq/cli_terminal_hooks.h"
 #include "pack/archive_writer.h"
+#include "pack/comment_writer.h"
 #include "pack/entry_coder.h"
+#include "pack/lz_encoder.h"
 #include "report/errors.h"
 #include "report/messages.h"
 #include "support/charset.h"
@@ -339,6 +341,19 @@ int RunAddCommand(const CliOptions& options) {
   if (!options.commentFile.empty() && !ReadWholeFile(options.commentFile, comment, MaxCommentSize))
     return static_cast<int>(ExitCode::FatalError);
 
+  if (!options.catalogFile.empty()) {
+    std::vector<uint8_t> catalog, block;
+    std::string problem;
+    if (!ReadWholeFile(options.catalogFile, catalog, 2 * MaxCatalogSize)) return static_cast<int>(ExitCode::FatalError);
+    if (!PrepareCatalogBlock(catalog, block, problem)) {
+      LogError("%s %s", options.catalogFile.c_str(), problem.c_str());
+      return static_cast<int>(ExitCode::FatalError);
+    }
+    // The installer looks for its catalog from the start of its module up
+    // to the archive: behind the stub's code is where it belongs.
+    stub.insert(stub.end(), block.begin(), block.end());
+  }
+
   char archiveFull[NameBufferSize];
   FullPathName(options.archive.c_str(), archiveFull);
   Walker walker(archiveFull);
@@ -356,9 +371,10 @@ int RunAddCommand(const CliOptions& options) {
   ArchiveSettings settings;
   settings.solid = options.solid;
   writer.Begin(settings);
-  // The comment goes first: readers look for it before the first entry.
-  if (!comment.empty()) writer.AddComment(comment.data(), comment.size());
   const int method = options.method >= 0 ? options.method : LzEncoder::DefaultLevel;
+  // The comment goes first: readers look for it before the first entry.
+  if (!comment.empty())
+    AddScriptComment(writer, PrepareCommentText(comment), method > 0 ? method : LzEncoder::DefaultLevel);
   CoderSettings coder;
   coder.level = method;
   coder.ppmOnly = options.ppm;

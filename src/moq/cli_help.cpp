@@ -57,12 +57,14 @@ const char ListHelp[] =
     "and time, CRC-32, method, flags and name. Flags: S solid (continues\n"
     "the previous entry), E encrypted, < and > split into the previous and\n"
     "next volume, U Unicode name. Then the totals and the archive's facts:\n"
-    "where it starts in the file (SFX offset), solid, volume, comment.\n"
+    "where it starts in the file (SFX offset), solid, volume, comment,\n"
+    "and the comment's text. Control characters are shown escaped.\n"
     "\n"
     "  -p PASSWORD  password for an archive whose headers are encrypted\n";
 
 const char AddHelp[] =
-    "Usage: moq a ARCHIVE [-m0..-m5 | -mp[ORDER][:MB]] [-s] [-sfx STUB] [-c FILE] [-q] FILES...\n"
+    "Usage: moq a ARCHIVE [-m0..-m5 | -mp[ORDER][:MB]] [-s] [-sfx STUB [-catalog FILE]] [-c FILE] [-q]\n"
+    "             FILES...\n"
     "\n"
     "Creates ARCHIVE from FILES; folders are added with everything in them.\n"
     "Names are stored as given, without a drive, leading separators or\n"
@@ -80,9 +82,13 @@ const char AddHelp[] =
     "               many small similar files much better\n"
     "  -sfx STUB    make an installer: write the program STUB (moqsfx.exe)\n"
     "               followed by the archive\n"
+    "  -catalog FILE  with -sfx: place the message catalog FILE (the\n"
+    "               installer's translated texts) between STUB and the archive\n"
     "  -c FILE      store the text of FILE as the archive comment; in an\n"
     "               installer this is the script that sets the destination,\n"
-    "               texts, shortcuts and the program to run\n"
+    "               texts, shortcuts and the program to run. It is packed\n"
+    "               when that is smaller, and kept as UTF-16 when it has\n"
+    "               characters beyond ASCII\n"
     "  -q           quiet: no progress bar and no per-entry lines\n";
 
 }  // namespace

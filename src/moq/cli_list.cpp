@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "archive/archive_reader.h"
+#include "archive/comment.h"
 #include "moq/cli_commands.h"
+#include "moq/cli_printable.h"
 #include "moq/cli_terminal_hooks.h"
 #include "report/errors.h"
 #include "report/messages.h"
@@ -143,6 +145,8 @@ int RunListCommand(const CliOptions& options) {
       Raise(ExitCode::Warning);
       return static_cast<int>(Errors().code);
     }
+    ByteArray commentText;
+    const bool haveCommentText = ReadComment(reader, commentText);
     Print("Archive: " + options.archive);
     Print(FormatListHeader());
     ListTotals totals;
@@ -181,6 +185,10 @@ int RunListCommand(const CliOptions& options) {
                                           : "yes",
                   comment ? "present" : "none", reader.encryptedHeaders ? "yes" : "no");
     Print(facts);
+    if (haveCommentText) {
+      Print("\nComment:");
+      Print(EscapeForTerminal(std::string(reinterpret_cast<const char*>(commentText.items), size_t(commentText.count))));
+    }
   }
   return static_cast<int>(Errors().code);
 }

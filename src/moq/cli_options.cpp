@@ -90,6 +90,8 @@ public:
     if (!haveArchive) return Fail(result, "no archive name given");
     if (o.command == CliCommand::Add && o.names.empty())
       return Fail(result, "no files to add given");
+    if (!o.catalogFile.empty() && o.sfxStub.empty())
+      return Fail(result, "-catalog needs -sfx: a catalog belongs to an installer");
     if (o.command == CliCommand::List && !o.names.empty())
       return Fail(result, "unexpected argument '" + o.names[0] + "'");
     return Done(result);
@@ -157,6 +159,7 @@ private:
       return true;
     }
     if (std::strncmp(arg, "-sfx", 4) == 0 && allowed.sfx) return TakeValue(arg, 4, o.sfxStub, error);
+    if (std::strncmp(arg, "-catalog", 8) == 0 && allowed.sfx) return TakeValue(arg, 8, o.catalogFile, error);
     if (letter == 'c' && allowed.comment) return TakeValue(arg, 2, o.commentFile, error);
     error = unknown;
     return false;

@@ -41,6 +41,7 @@ struct CliOptions {
   bool solid = false;              // a -s
   std::string sfxStub;             // a -sfx STUB
   std::string commentFile;         // a -c FILE: the archive comment (installer script)
+  std::string catalogFile;         // a -catalog FILE: message catalog behind the -sfx stub
 };
 
 struct CliParseResult {

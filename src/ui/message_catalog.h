@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/format.h"
+
 struct MessageCatalog {
   // The decoded text, entries separated by form feeds; null without a
   // catalog. Owned (MemAlloc).
@@ -28,9 +30,6 @@ MessageCatalog& Catalog();
 // Selectors of the key.
 constexpr char StringTableSelector = 's';
 constexpr char DialogSelector = '$';
-
-// The catalog reads at most this much of a block.
-constexpr int32_t MaxCatalogSize = 65536;
 
 // Looks for a catalog in the file at `path` (the module), stopping at the
 // archive signature: a block after the archive is not a catalog. Failures

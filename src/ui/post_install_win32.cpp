@@ -7,9 +7,9 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "app/hooks.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
+#include "report/hooks.h"
 #include "support/charset.h"
 #include "support/os_version.h"
 #include "support/strings.h"
