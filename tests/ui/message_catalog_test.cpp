@@ -10,6 +10,7 @@
 #include "report/messages.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/temp_dir.h"
+#include "ui/dialog_translation.h"
 
 namespace {
 
@@ -129,4 +130,16 @@ TEST_F(MessageCatalogTest, LoadedTextsRotateThroughEightBuffers) {
   EXPECT_STREQ(first, "Fehler");
   EXPECT_EQ(LoadCatalogText(MsgClose), first);
   std::swap(catalog, Catalog());
+}
+
+TEST(DialogScaling, ChildPlacement) {
+  // A dialog at (100, 50) with a 4-pixel frame each side and a 30-pixel
+  // caption; a control at client (10, 20) of 60 x 14 pixels, scaled 150*100.
+  const ScreenRect window = {100, 50, 100 + 8 + 400, 50 + 34 + 300};
+  const ScreenRect child = {100 + 4 + 10, 50 + 30 + 20, 100 + 4 + 10 + 59, 50 + 30 + 20 + 13};
+  const ChildPlacement placement = ScaleChildPlacement(child, window, 8, 30, 150, 100);
+  EXPECT_EQ(placement.x, 15);
+  EXPECT_EQ(placement.y, 20);
+  EXPECT_EQ(placement.width, 90);
+  EXPECT_EQ(placement.height, 14);
 }
