@@ -186,7 +186,10 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   // which carries the CRC of the whole file.
   const EntryHeader& header = reader.fileHeader;
   if (plan.skipSolid) return;
-  if (~run.unpackedCrc != header.fileCrc) {
+  // The CRC covers only the bytes decoded; an entry that produced fewer
+  // than its header declares is as damaged as one whose CRC differs.
+  const bool shortened = !header.HasUnknownSize() && run.unpackedTotal != header.fullUnpSize;
+  if (shortened || ~run.unpackedCrc != header.fileCrc) {
     ReportError(LoadText((header.flags & EncryptedFlag) ? MsgEncryptedCrcFailed : MsgCrcFailed),
                 names.name);
     Raise(ExitCode::CrcError);
@@ -199,6 +202,12 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   output.SetTimes(mtime, ctime, atime);
   output.Close();
   output.SetAttributesByName(header.fileAttr);
+  // Only now does the new file take the place of what was there.
+  if (!output.MoveIntoPlace()) {
+    ReportCreateError(run.destName);
+    Raise(ExitCode::CreateError);
+    return;
+  }
   run.lastExtracted = true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/entry_extraction.h"
 #include "fs/paths.h"
+#include "fs/write_root.h"
 #include "report/errors.h"
 #include "report/hooks.h"
 #include "report/messages.h"
@@ -30,6 +31,9 @@ ExtractionRun::~ExtractionRun() {
 }
 
 void Extract(ExtractionRun& run, ExtractOptions& options) {
+  // Nothing the archive names may reach outside the destination through a
+  // link already inside it.
+  ScopedWriteRoot root(options.destPath, options.destPathW);
   run.messageShown = false;
   run.runCommandByte = static_cast<uint8_t>(options.command);
   options.archiveNames.Rewind();

@@ -53,11 +53,20 @@ bool CreateOutputFile(FileHandle* output, char* name, char16_t* nameW, uint32_t 
       if (nameW != nullptr) nameW[0] = 0;
     }
   }
-  if (output != nullptr && output->Create(name, nameW)) return true;
-  // A read-only file refuses to be replaced; a missing folder refuses the
-  // file. Both are dealt with only after the plain attempt failed.
+  if (output != nullptr) {
+    // A folder is never replaced by a file.
+    if (IsDirectoryAttr(GetAttributes(name, nameW))) return false;
+    // The new file is written beside the old one and replaces it only when
+    // complete (FileHandle::MoveIntoPlace): a damaged entry never costs the
+    // user the file it was to replace.
+    if (output->CreateReplacement(name, nameW)) return true;
+    // A missing folder refuses the file; it is made only after the plain
+    // attempt failed.
+    CreateFolderChain(name, nameW, true);
+    return output->CreateReplacement(name, nameW);
+  }
+  // A read-only file refuses to be deleted.
   ClearAttributes(name, nameW);
   CreateFolderChain(name, nameW, true);
-  if (output != nullptr) return output->Create(name, nameW);
   return DeleteFileByName(name, nameW);
 }

@@ -12,9 +12,11 @@ class FileHandle;
 // rename). An existing file of that name is first offered to the replace
 // question with `fileTime` (MS-DOS) and `unpSize`; "N" (or a question that
 // could not be shown) sets `userSkipped` and gives false, "C" ends the
-// program with the user-break code. Without an `output` (a folder entry
-// meeting a file of its name) the existing file is deleted instead. True
-// when `output` was created, or the existing file deleted.
+// program with the user-break code. `output` is made as a replacement
+// (FileHandle::CreateReplacement): the caller moves it into place once it
+// is complete. A folder of the name is never replaced. Without an `output`
+// (a folder entry meeting a file of its name) the existing file is deleted
+// instead. True when `output` was created, or the existing file deleted.
 bool CreateOutputFile(FileHandle* output, char* name, char16_t* nameW, uint32_t fileTime,
                       uint64_t unpSize, bool& userSkipped);
 

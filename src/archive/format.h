@@ -148,4 +148,8 @@ struct EntryHeader : BlockHeader {
   uint64_t fullUnpSize = 0;
 
   bool IsDirectory() const { return (flags & DirectoryMask) == DirectoryMask; }
+  // The header gave the unknown-size value: the data ends where it ends.
+  bool HasUnknownSize() const {
+    return !(flags & LargeSizeFlag) && unpSize == 0 && highUnpSize == UnknownHighUnpSize;
+  }
 };

@@ -1,6 +1,7 @@
 #include "fs/file_handle.h"
 
 #include "fs/folders.h"
+#include "fs/paths.h"
 #include "report/errors.h"
 
 namespace {
@@ -14,6 +15,39 @@ FileFaults* fileFaults = nullptr;
 // A read from a console or pipe may refuse a large buffer; one smaller
 // attempt follows.
 constexpr uint32_t DeviceReadLimit = 20000;
+
+// Numbers tried for a temporary name before giving up: more than a folder
+// holds of leftovers from crashed runs.
+constexpr uint32_t TemporaryNameTries = 1000;
+uint32_t nextTemporaryNumber = 0;
+
+// "__moq_<number>.tmp" in place of the name part: the prefix keeps such
+// files out of wildcard selections. False when it does not fit.
+bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, char* tempNarrow,
+                   char16_t* tempWide) {
+  char part[32];
+  char* digits = part + sizeof part - 1;
+  *digits = 0;
+  do {
+    *--digits = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  char leaf[48];
+  StrCopy(StrCopy(StrCopy(leaf, "__moq_"), digits), ".tmp");
+  const size_t leafLength = StrLen(leaf);
+
+  const size_t folder = static_cast<size_t>(NamePart(narrow) - narrow);
+  if (folder + leafLength >= NameBufferSize) return false;
+  StrCopyN(tempNarrow, narrow, folder);
+  StrCopy(tempNarrow + folder, leaf);
+  tempWide[0] = 0;
+  if (WStrAbsent(wide)) return true;
+  const size_t folderW = static_cast<size_t>(NamePartW(wide) - wide);
+  if (folderW + leafLength >= NameBufferSize) return false;
+  WStrCopyN(tempWide, wide, folderW);
+  for (size_t i = 0; i <= leafLength; i++) tempWide[folderW + i] = static_cast<char16_t>(leaf[i]);
+  return true;
+}
 
 void CloseAllFilesOnFatalExit() {
   FileHandle::CloseAllFiles();
@@ -33,6 +67,9 @@ FileHandle::~FileHandle() {
       CloseAndDelete();
     else
       Close();
+  } else if (targetName[0] != 0) {
+    // A replacement closed but never moved into place.
+    OsDeleteFile(Names());
   }
   Unregister();
 }
@@ -84,12 +121,59 @@ bool FileHandle::OpenOrReport(const char* narrow, const char16_t* wide) {
 }
 
 bool FileHandle::Create(const char* narrow, const char16_t* wide) {
+  targetName[0] = 0;
+  targetNameW[0] = 0;
   osHandle = OsCreateFile(NamePair(narrow, wide));
   StoreNames(narrow, wide);
   created = true;
   if (!IsOpen()) return false;
   Register();
   return true;
+}
+
+bool FileHandle::CreateReplacement(const char* narrow, const char16_t* wide) {
+  targetName[0] = 0;
+  targetNameW[0] = 0;
+  if (OsIsDeviceName(NamePair(narrow, wide))) return Create(narrow, wide);
+  created = true;
+  char tempNarrow[NameBufferSize];
+  char16_t tempWide[NameBufferSize];
+  for (uint32_t attempt = 0; attempt < TemporaryNameTries; attempt++) {
+    if (!TemporaryName(narrow, wide, nextTemporaryNumber++, tempNarrow, tempWide)) return false;
+    const NamePair temporary(tempNarrow, tempWide);
+    osHandle = OsCreateNewFile(temporary);
+    if (IsOpen()) {
+      StoreNames(tempNarrow, tempWide);
+      StrCopyZ(targetName, narrow, sizeof targetName);
+      WStrCopyZ(targetNameW, WStrOrEmpty(wide), NameBufferSize);
+      Register();
+      return true;
+    }
+    // Only a name already taken is worth another number; anything else (a
+    // missing folder) fails the same way for every number.
+    if (GetAttributes(tempNarrow, tempWide) == InvalidAttributes) return false;
+  }
+  return false;
+}
+
+bool FileHandle::MoveIntoPlace() {
+  if (IsOpen() && !Close()) return false;
+  if (targetName[0] == 0) return true;
+  const NamePair target(targetName, targetNameW);
+  bool moved = OsReplaceFile(Names(), target);
+  if (!moved) {
+    const uint32_t attributes = GetAttributes(targetName, targetNameW);
+    if (attributes != InvalidAttributes && (attributes & ReadOnlyAttribute) &&
+        !IsDirectoryAttr(attributes) && ClearAttributes(targetName, targetNameW))
+      moved = OsReplaceFile(Names(), target);
+  }
+  if (moved)
+    StoreNames(targetName, targetNameW);
+  else
+    OsDeleteFile(Names());
+  targetName[0] = 0;
+  targetNameW[0] = 0;
+  return moved;
 }
 
 bool FileHandle::CreateOrReport(const char* narrow, const char16_t* wide) {

@@ -38,6 +38,17 @@ public:
   bool Create(const char* narrow, const char16_t* wide);
   // As Create; a failure raises the create error and reports "Cannot create %s".
   bool CreateOrReport(const char* narrow, const char16_t* wide);
+  // Creates a new file under a temporary name ("__moq_<n>.tmp") in the folder
+  // of `narrow`/`wide`, to be moved over that name by MoveIntoPlace once it
+  // is complete: whatever exists there now stays untouched until then, and
+  // a link there is replaced, never written through. A device or a pipe of
+  // that name ("nul") cannot be replaced and is opened as Create would.
+  bool CreateReplacement(const char* narrow, const char16_t* wide);
+  // Closes a file made by CreateReplacement and moves it over its target
+  // (clearing a read-only target first when that is what refuses the move).
+  // On failure the temporary file is deleted and the target left as it was.
+  // True, doing nothing more than Close, for any other file.
+  bool MoveIntoPlace();
 
   // False when the system could not close the handle (fatal while
   // reportErrors is set). Closing a closed handle succeeds.
@@ -89,6 +100,9 @@ public:
   char16_t wideName[NameBufferSize] = {};  // empty when none was given
   // Raised by every Close: a saved position is only valid while unchanged.
   uint32_t timesClosed = 0;
+  // The name a replacement file goes to; empty for other files.
+  char targetName[NameBufferSize] = {};
+  char16_t targetNameW[NameBufferSize] = {};
 
 private:
   void StoreNames(const char* narrow, const char16_t* wide);

@@ -18,31 +18,35 @@ uint32_t AttributesOf(const struct stat& info) {
 }
 
 CreateFolderResult CreateFolder(const char* narrow, const char16_t* wide, uint32_t attributes) {
-  char path[PosixPathSize];
-  if (!ToPosixPath(NamePair(narrow, wide), path)) return CreateFolderResult::PathMissing;
-  if (mkdir(path, 0777) != 0)
+  PosixTarget target;
+  if (!ResolvePosixTarget(NamePair(narrow, wide), target) ||
+      mkdirat(target.folder, target.leaf, 0777) != 0)
     return errno == ENOENT || errno == ENOTDIR ? CreateFolderResult::PathMissing
                                                : CreateFolderResult::Failed;
   SetAttributes(narrow, wide, attributes);
   return CreateFolderResult::Created;
 }
 
+// Below the write root a link reports as what it is, a file of its own,
+// never as what it points at.
 uint32_t GetAttributes(const char* narrow, const char16_t* wide) {
-  char path[PosixPathSize];
+  PosixTarget target;
   struct stat info;
-  if (!ToPosixPath(NamePair(narrow, wide), path) || stat(path, &info) != 0) return InvalidAttributes;
+  if (!ResolvePosixTarget(NamePair(narrow, wide), target) || !StatTarget(target, info))
+    return InvalidAttributes;
   return AttributesOf(info);
 }
 
 // Read-only maps to the write bits of a file; the directory bit is the real
 // one and the other attributes have no counterpart. A folder's read-only
 // attribute is left alone: on Windows it never stops files being made in
-// the folder, while taking a folder's write bits here would.
+// the folder, while taking a folder's write bits here would. A link below
+// the write root has no attributes of its own to change.
 bool SetAttributes(const char* narrow, const char16_t* wide, uint32_t attributes) {
-  char path[PosixPathSize];
+  PosixTarget target;
   struct stat info;
-  if (!ToPosixPath(NamePair(narrow, wide), path) || stat(path, &info) != 0) return false;
-  if (S_ISDIR(info.st_mode)) return true;
+  if (!ResolvePosixTarget(NamePair(narrow, wide), target) || !StatTarget(target, info)) return false;
+  if (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)) return true;
   mode_t mode = info.st_mode & 07777;
   if (attributes & ReadOnlyAttribute) {
     mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
@@ -51,7 +55,7 @@ bool SetAttributes(const char* narrow, const char16_t* wide, uint32_t attributes
     umask(mask);
     mode |= static_cast<mode_t>((S_IWUSR | S_IWGRP | S_IWOTH) & ~mask) | S_IWUSR;
   }
-  return mode == (info.st_mode & 07777) || chmod(path, mode) == 0;
+  return mode == (info.st_mode & 07777) || fchmodat(target.folder, target.leaf, mode, 0) == 0;
 }
 
 bool DeleteFileByName(const char* narrow, const char16_t* wide) {
@@ -60,24 +64,25 @@ bool DeleteFileByName(const char* narrow, const char16_t* wide) {
 
 bool RenameByName(const char* fromNarrow, const char16_t* fromWide, const char* toNarrow,
                   const char16_t* toWide) {
-  char from[PosixPathSize], to[PosixPathSize];
-  if (!ToPosixPath(NamePair(fromNarrow, fromWide), from) ||
-      !ToPosixPath(NamePair(toNarrow, toWide), to))
+  PosixTarget from, to;
+  if (!ResolvePosixTarget(NamePair(fromNarrow, fromWide), from) ||
+      !ResolvePosixTarget(NamePair(toNarrow, toWide), to))
     return false;
   // MoveFile never replaces an existing target.
   struct stat info;
-  if (lstat(to, &info) == 0) {
+  if (fstatat(to.folder, to.leaf, &info, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;
   }
-  return rename(from, to) == 0;
+  return renameat(from.folder, from.leaf, to.folder, to.leaf) == 0;
 }
 
 bool OsSetFolderTimes(const char* narrow, const FileTime*, const FileTime* access,
                       const FileTime* modification) {
-  char path[PosixPathSize];
-  if (!ToPosixPath(NamePair(narrow), path)) return false;
-  int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  PosixTarget target;
+  if (!ResolvePosixTarget(NamePair(narrow), target)) return false;
+  const int noFollow = target.confined ? O_NOFOLLOW : 0;
+  int fd = openat(target.folder, target.leaf, O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
   if (fd < 0) return false;
   bool done = OsSetFileTimes(fd, nullptr, access, modification);
   close(fd);

@@ -21,6 +21,8 @@ enum class SeekOrigin : uint32_t { Begin = 0, Current = 1, End = 2 };
 OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool shareWrite);
 // Read-write, replacing an existing file, others may read.
 OsHandle OsCreateFile(const NamePair& name);
+// Read-write, failing when anything of the name exists (a link included).
+OsHandle OsCreateNewFile(const NamePair& name);
 bool OsCloseFile(OsHandle handle);
 // Bytes read (0 at the end), or -1.
 int32_t OsReadFile(OsHandle handle, void* buffer, uint32_t size);
@@ -37,3 +39,8 @@ bool OsSetFileTimes(OsHandle handle, const FileTime* creation, const FileTime* a
 // A character device (a console, "nul", a terminal) or a pipe.
 bool OsIsCharDeviceOrPipe(OsHandle handle);
 bool OsDeleteFile(const NamePair& name);
+// The name is a device or a pipe ("nul", a FIFO), which must be written
+// where it is rather than replaced.
+bool OsIsDeviceName(const NamePair& name);
+// Moves a file over `to`, replacing a file of that name.
+bool OsReplaceFile(const NamePair& from, const NamePair& to);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "fs/os_file.h"
@@ -80,9 +81,18 @@ OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool) {
 }
 
 OsHandle OsCreateFile(const NamePair& name) {
-  char path[PosixPathSize];
-  if (!ToPosixPath(name, path)) return InvalidOsHandle;
-  int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  PosixTarget target;
+  if (!ResolvePosixTarget(name, target)) return InvalidOsHandle;
+  // Below the root a link in the last place is refused, not written through.
+  const int noFollow = target.confined ? O_NOFOLLOW : 0;
+  int fd = openat(target.folder, target.leaf, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);
+  return fd < 0 ? InvalidOsHandle : fd;
+}
+
+OsHandle OsCreateNewFile(const NamePair& name) {
+  PosixTarget target;
+  if (!ResolvePosixTarget(name, target)) return InvalidOsHandle;
+  int fd = openat(target.folder, target.leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   return fd < 0 ? InvalidOsHandle : fd;
 }
 
@@ -139,13 +149,27 @@ bool OsIsCharDeviceOrPipe(OsHandle handle) {
 }
 
 bool OsDeleteFile(const NamePair& name) {
-  char path[PosixPathSize];
-  if (!ToPosixPath(name, path)) return false;
+  PosixTarget target;
+  if (!ResolvePosixTarget(name, target)) return false;
   struct stat info;
-  // DeleteFile removes files only.
-  if (lstat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+  // DeleteFile removes files only; a link to a folder is a file here.
+  if (fstatat(target.folder, target.leaf, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
     errno = EISDIR;
     return false;
   }
-  return unlink(path) == 0;
+  return unlinkat(target.folder, target.leaf, 0) == 0;
+}
+
+bool OsIsDeviceName(const NamePair& name) {
+  PosixTarget target;
+  struct stat info;
+  if (!ResolvePosixTarget(name, target) || !StatTarget(target, info)) return false;
+  return S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+bool OsReplaceFile(const NamePair& from, const NamePair& to) {
+  PosixTarget source, dest;
+  if (!ResolvePosixTarget(from, source) || !ResolvePosixTarget(to, dest)) return false;
+  // rename replaces a link in the target's place, never what it points at.
+  return renameat(source.folder, source.leaf, dest.folder, dest.leaf) == 0;
 }

@@ -20,6 +20,16 @@ HANDLE CreateByName(const NamePair& name, DWORD access, DWORD share, DWORD dispo
   return CreateFileA(name.narrow, access, share, nullptr, disposition, flags, nullptr);
 }
 
+// A reparse point in the last place of a name below the write root.
+bool IsLinkBelowRoot(const NamePair& name) {
+  if (!BelowWriteRoot(name)) return false;
+  const DWORD attributes =
+      name.UseWide() ? GetFileAttributesW(AsWide(name.wide)) : GetFileAttributesA(name.narrow);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return true;
+}
+
 }  // namespace
 
 OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool shareWrite) {
@@ -29,8 +39,16 @@ OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool shareWrite) {
 }
 
 OsHandle OsCreateFile(const NamePair& name) {
+  // Below the root a link in the last place is refused, not written through.
+  if (LinkOnTheWay(name) || IsLinkBelowRoot(name)) return InvalidOsHandle;
   return FromHandle(
       CreateByName(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0));
+}
+
+OsHandle OsCreateNewFile(const NamePair& name) {
+  if (LinkOnTheWay(name)) return InvalidOsHandle;
+  return FromHandle(CreateByName(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
+                                 FILE_FLAG_OPEN_REPARSE_POINT));
 }
 
 bool OsCloseFile(OsHandle handle) {
@@ -91,6 +109,25 @@ bool OsIsCharDeviceOrPipe(OsHandle handle) {
 }
 
 bool OsDeleteFile(const NamePair& name) {
+  // DeleteFile removes a symbolic link itself.
+  if (LinkOnTheWay(name)) return false;
   if (name.UseWide()) return DeleteFileW(AsWide(name.wide)) != 0;
   return DeleteFileA(name.narrow) != 0;
+}
+
+bool OsIsDeviceName(const NamePair& name) {
+  if (LinkOnTheWay(name) || IsLinkBelowRoot(name)) return false;
+  HANDLE handle = CreateByName(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+bool OsReplaceFile(const NamePair& from, const NamePair& to) {
+  if (LinkOnTheWay(from) || LinkOnTheWay(to)) return false;
+  // Replacing a symbolic link replaces the link, not what it points at.
+  if (from.UseWide() && to.UseWide())
+    return MoveFileExW(AsWide(from.wide), AsWide(to.wide), MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExA(from.narrow, to.narrow, MOVEFILE_REPLACE_EXISTING) != 0;
 }

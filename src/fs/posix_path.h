@@ -5,8 +5,10 @@
 // later be read as a way out of the destination.
 #pragma once
 
-#include <cstddef>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cstddef>
 
 #include <cstdint>
 #include <ctime>
@@ -31,3 +33,28 @@ uint32_t AttributesOf(const struct stat& info);
 
 // A time from the system's stat fields.
 FileTime FromTimespec(const timespec& value);
+
+// A name as the *at calls take it: `folder` holds `leaf`. Outside the write
+// root (fs/write_root.h) the folder is the current one and the leaf the
+// whole path, as a plain call would take it. Below the root the folder was
+// reached from the root one step at a time without following a link, and
+// `confined` tells the caller to take a link in the leaf as itself.
+class PosixTarget {
+public:
+  PosixTarget() = default;
+  PosixTarget(const PosixTarget&) = delete;
+  PosixTarget& operator=(const PosixTarget&) = delete;
+  ~PosixTarget();
+
+  int folder = AT_FDCWD;
+  const char* leaf = path;
+  bool confined = false;
+  char path[PosixPathSize] = {};
+};
+
+// False, with errno set, when the name cannot be converted, or a folder on
+// the way below the root is missing (ENOENT), not a folder (ENOTDIR), a link
+// (ELOOP) or "..".
+bool ResolvePosixTarget(const NamePair& name, PosixTarget& target);
+// fstatat that takes a link in a confined leaf as itself.
+bool StatTarget(const PosixTarget& target, struct stat& info);

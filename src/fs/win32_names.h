@@ -23,3 +23,12 @@ inline FILETIME ToFiletime(uint64_t value) {
 inline uint64_t FromFiletime(const FILETIME& value) {
   return (static_cast<uint64_t>(value.dwHighDateTime) << 32) | value.dwLowDateTime;
 }
+
+// Below the write root (fs/write_root.h): whether a folder on the way from
+// the root to the name's last part is a reparse point (a symbolic link or a
+// junction), which the name must not pass through. Sets ERROR_ACCESS_DENIED
+// when it is. Names outside the root have nothing on the way.
+bool LinkOnTheWay(const NamePair& name);
+// The name lies below the write root: a reparse point in its last place is
+// taken as itself.
+bool BelowWriteRoot(const NamePair& name);

@@ -362,3 +362,68 @@ TEST_F(ExtractionRunTest, InstallerModuleExtractsLikeAPlainArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+const uint64_t UnpSizeOffset = 11;
+
+// Names in the destination that a replacement left behind.
+bool LeftoverTemporaryFiles(const ExtractionFixture& run) {
+  DirectoryScan scan;
+  const std::string mask = run.Path("__moq_*");
+  scan.SetMask(mask.c_str(), nullptr);
+  FoundEntry found;
+  return scan.Next(found);
+}
+
+}  // namespace
+
+// A file the entry was to replace survives every way the entry can fail;
+// the temporary file the entry was written to goes.
+TEST_F(ExtractionRunTest, FailedEntryKeepsTheFileItWasToReplace) {
+  struct Case {
+    const char* what;
+    std::function<void(ArchiveFixture&, uint64_t)> damage;
+    ExitCode code;
+  };
+  const Case cases[] = {
+      {"CRC", [](ArchiveFixture& f, uint64_t at) { f.Put32(at + FileCrcOffset, 0x12345678); f.FixHeaderCrc(at); },
+       ExitCode::CrcError},
+      {"cut short", [](ArchiveFixture& f, uint64_t) { f.Truncate(f.Size() - 40); }, ExitCode::CrcError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run.WriteRaw("out/keep.txt", "old content");
+    ArchiveFixture fixture;
+    const uint64_t entry = fixture.AddFile("keep.txt", std::string(64, 'n'));
+    fixture.End();
+    c.damage(fixture, entry);
+    hooks.replaceAnswers = {{'Y', ""}};
+    EXPECT_EQ(run.Extract(fixture), c.code);
+    EXPECT_EQ(run.Read("keep.txt"), "old content");
+    EXPECT_FALSE(LeftoverTemporaryFiles(run));
+  }
+}
+
+// A stored entry whose header declares more than its data holds: the CRC
+// matches the bytes there are, the size does not.
+TEST_F(ExtractionRunTest, SizeMismatchIsAnError) {
+  ArchiveFixture fixture;
+  const uint64_t entry = fixture.AddFile("long.txt", "sixteen bytes!!!");
+  fixture.End();
+  fixture.Put32(entry + UnpSizeOffset, 30000);
+  fixture.FixHeaderCrc(entry);
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
+  EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"CRC failed in long.txt"});
+  EXPECT_FALSE(run.Exists("long.txt"));
+  run.command = RunCommand::Test;
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
+
+  // An unknown size is no mismatch: the data ends where it ends.
+  fixture.Put32(entry + UnpSizeOffset, UnknownUnpSize);
+  fixture.FixHeaderCrc(entry);
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  run.command = RunCommand::Extract;
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_EQ(run.Read("long.txt"), "sixteen bytes!!!");
+}

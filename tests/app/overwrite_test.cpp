@@ -24,7 +24,7 @@ protected:
     FileHandle output;
     if (!CreateOutputFile(&output, name, nullptr, 0x4E328444, size, userSkipped)) return false;
     output.Write(content.data(), static_cast<uint32_t>(content.size()));
-    return output.Close();
+    return output.MoveIntoPlace();
   }
 
   ScriptedHooks hooks;
@@ -101,7 +101,7 @@ TEST_F(OverwriteTest, RenameEmptiesTheWideName) {
   FileHandle output;
   EXPECT_TRUE(CreateOutputFile(&output, name, nameW, 0, 1, userSkipped));
   EXPECT_EQ(nameW[0], 0);
-  EXPECT_TRUE(output.Close());
+  EXPECT_TRUE(output.MoveIntoPlace());
   EXPECT_TRUE(dir.Exists("b.txt"));
 }
 
@@ -123,6 +123,23 @@ TEST_F(OverwriteTest, ReplaceAllAnswersAtOnce) {
   EXPECT_TRUE(Extract("2.txt", "two"));
   EXPECT_EQ(dir.Read("2.txt"), "two");
   EXPECT_TRUE(hooks.replaceAnswers.empty());
+}
+
+// The old file stays whole until the new one is moved into place, and
+// stays for good when it never is.
+TEST_F(OverwriteTest, TheOldFileLastsUntilTheNewOneIsInPlace) {
+  dir.Write("old.txt", "old");
+  hooks.replaceAnswers = {{'Y', ""}, {'Y', ""}};
+  strcpy(name, dir.Path("old.txt").c_str());
+  {
+    FileHandle output;
+    ASSERT_TRUE(CreateOutputFile(&output, name, nullptr, 0, 3, userSkipped));
+    output.Write("new", 3);
+    EXPECT_EQ(dir.Read("old.txt"), "old");
+  }
+  EXPECT_EQ(dir.Read("old.txt"), "old");
+  EXPECT_TRUE(Extract("old.txt", "new"));
+  EXPECT_EQ(dir.Read("old.txt"), "new");
 }
 
 TEST_F(OverwriteTest, ANameThatExistsAsAFolderCannotBeCreated) {
