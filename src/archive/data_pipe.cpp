@@ -121,6 +121,10 @@ void DataPipe::WriteUnpacked(const uint8_t* data, uint32_t count) {
   CheckUserBreak();
 }
 
+void DataPipe::BetweenFilterRuns() {
+  CheckUserBreak();
+}
+
 void DataPipe::CopyStored(uint64_t unpackedSize) {
   uint8_t* buffer = static_cast<uint8_t*>(MemAlloc(StoredCopyBufferSize));
   if (buffer == nullptr) MemoryErrorExit();

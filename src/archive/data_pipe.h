@@ -39,6 +39,8 @@ public:
   // -1 on failure (archive closed, read error, a volume switch that failed).
   int32_t ReadPacked(uint8_t* buffer, int32_t count) override;
   void WriteUnpacked(const uint8_t* data, uint32_t count) override;
+  // The user-break check: a cancel is noticed during long filter work too.
+  void BetweenFilterRuns() override;
 
   // Copies an entry stored without compression. Reading goes on past the
   // unpacked size until the packed data is used up, so that the packed CRC

@@ -197,7 +197,7 @@ void FilterMachine::PrepareProgram(const uint8_t* bytecode, uint32_t length,
   program.commands.push_back(FilterCommand());  // RET
 }
 
-void FilterMachine::RunProgram(FilterProgram& program) {
+uint32_t FilterMachine::RunProgram(FilterProgram& program) {
   AllocateMemory();
   for (uint32_t i = 0; i < 7; i++) regs[i] = program.initialRegs[i];
 
@@ -221,7 +221,8 @@ void FilterMachine::RunProgram(FilterProgram& program) {
     count = program.sharedCount;
   }
   // A program that ran out of budget would do so again on every later block.
-  if (!Interpret(commands, count) && count > 0) commands[0] = FilterCommand();
+  int64_t budget = instructionBudget;
+  if (!Interpret(commands, count, budget) && count > 0) commands[0] = FilterCommand();
 
   uint32_t start = Load32(memory + FilterGlobalAddress + GlobalResultStart) & FilterMemoryMask;
   uint32_t size = Load32(memory + FilterGlobalAddress + GlobalBlockLength) & FilterMemoryMask;
@@ -235,10 +236,10 @@ void FilterMachine::RunProgram(FilterProgram& program) {
   if (keep > 0)
     program.globalData.assign(memory + FilterGlobalAddress,
                               memory + FilterGlobalAddress + FilterFixedGlobalSize + keep);
+  return static_cast<uint32_t>(instructionBudget - (budget > 0 ? budget : 0));
 }
 
-bool FilterMachine::Interpret(FilterCommand* commands, uint32_t count) {
-  int64_t budget = instructionBudget;
+bool FilterMachine::Interpret(FilterCommand* commands, uint32_t count, int64_t& budget) {
   uint32_t index = 0;
   uint8_t* const mem = memory;
   // Places are byte addresses: a register, an operand's own value field, or

@@ -151,8 +151,9 @@ public:
   // Runs `program` over the block in memory. Afterwards `filteredData` and
   // `filteredSize` give the block to write and `globalData` holds what the
   // program asked to keep. A program that exhausts its budget is disabled
-  // (its first command becomes RET). `memory` must be allocated.
-  void RunProgram(FilterProgram& program);
+  // (its first command becomes RET). `memory` must be allocated. Returns the
+  // commands run, standard programs counting as one.
+  uint32_t RunProgram(FilterProgram& program);
 
   // Copies min(length, 0x40000 - position) bytes to memory + position, safe
   // when `data` lies inside memory itself. Nothing when position is beyond.
@@ -167,7 +168,8 @@ public:
   uint32_t StatusFlags() const { return statusFlags; }
 
 private:
-  bool Interpret(FilterCommand* commands, uint32_t count);
+  // False when `budget` ran out; what is left of it stays there.
+  bool Interpret(FilterCommand* commands, uint32_t count, int64_t& budget);
 
   uint8_t* memory = nullptr;
   // regs[8..15] are not registers: they stay 0, and regs[8] is what a memory

@@ -46,6 +46,7 @@ void FilterScheduler::ResetFilters() {
   filterDefinitions.Clear();
   lastBlockLengths.Clear();
   lastFilterIndex = 0;
+  definitionMemory = 0;
 }
 
 void FilterScheduler::DropPending(int32_t slot) {
@@ -180,6 +181,15 @@ bool FilterScheduler::ReadDefinitionBytecode(FilterDefinition& definition) {
     bytecode.items[i] = static_cast<uint8_t>(body.ReadBits(8));
   }
   machine.PrepareProgram(bytecode.items, length, definition.program);
+  definitionMemory += definition.program.commands.size() * sizeof(FilterCommand) +
+                      definition.program.staticData.size();
+  if (definitionMemory > MaxDefinitionMemory) {
+    // The definition stays (empty) so the list keeps its order; the record
+    // fails and the entry ends.
+    definition.program.commands = std::vector<FilterCommand>(1);
+    definition.program.staticData.clear();
+    return false;
+  }
   return true;
 }
 
@@ -235,7 +245,7 @@ void FilterScheduler::RunPendingFilter(PendingFilter& filter, int64_t producedSi
     SetGlobalWord(globals, GlobalProducedLow, static_cast<uint32_t>(produced));
     SetGlobalWord(globals, GlobalProducedHigh, static_cast<uint32_t>(produced >> 32));
   }
-  machine.RunProgram(filter.program);
+  commandsSpent += machine.RunProgram(filter.program);
   if (globals.size() > FilterFixedGlobalSize) {
     if (kept.size() < globals.size()) {
       kept.resize(globals.size());
@@ -245,6 +255,16 @@ void FilterScheduler::RunPendingFilter(PendingFilter& filter, int64_t producedSi
   } else {
     kept.clear();
   }
+}
+
+bool FilterScheduler::WithinBudget(WindowOutput& output, uint32_t blockLength) {
+  output.BetweenFilterRuns();
+  const uint64_t produced = static_cast<uint64_t>(output.ProducedSize());
+  const uint64_t allowed = EntryCommandAllowance + CommandsPerProducedByte * (produced + blockLength);
+  if (commandsSpent > allowed) {
+    budgetExhausted = true;
+  }
+  return !budgetExhausted;
 }
 
 uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32_t writePos, WindowOutput& output) {
@@ -278,6 +298,9 @@ uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32
       }
       return written;
     }
+    if (!WithinBudget(output, filter->blockLength)) {
+      return written;
+    }
     const uint32_t blockEnd = (blockStart + filter->blockLength) & WindowMask;
     if (blockStart < blockEnd || blockEnd == 0) {
       machine.WriteMemory(0, window + blockStart, filter->blockLength);
@@ -295,6 +318,9 @@ uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32
       PendingFilter* next = pendingFilters[i + 1];
       if (next == nullptr || next->blockStart != blockStart || next->blockLength != resultSize || next->inNextWindow) {
         break;
+      }
+      if (!WithinBudget(output, next->blockLength)) {
+        return written;
       }
       ++i;
       machine.WriteMemory(0, result, resultSize);

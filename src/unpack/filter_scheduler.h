@@ -26,6 +26,9 @@ public:
   // Hands out other bytes (a filter's result) and counts them as produced.
   virtual void EmitUnpacked(const uint8_t* data, uint32_t size) = 0;
   virtual int64_t ProducedSize() const = 0;
+  // Between two filter runs, which may go on for long without a byte going
+  // out: where a user's cancel is noticed.
+  virtual void BetweenFilterRuns() {}
 
 protected:
   ~WindowOutput() = default;
@@ -56,6 +59,17 @@ public:
   // Pending filters at one time. A stream that queues more only ever needs
   // them to exhaust memory, so such a record is refused.
   static constexpr uint32_t MaxPendingFilters = 8192;
+  // What the definitions' parsed commands and static data may hold in all.
+  // The built-in programs need a few dozen bytes each; without a cap, 1025
+  // definitions of 32 KB bytecode take most of a 32-bit address space.
+  static constexpr uint64_t MaxDefinitionMemory = 16u << 20;
+  // Filter commands an entry may run: a start allowance plus so many per
+  // byte it produces (the block about to be filtered included). A filter
+  // program gets 25 million commands per run, so without a total a few
+  // kilobytes of records cost minutes; real programs need a handful of
+  // commands per byte, and the standard ones count as one per run.
+  static constexpr uint64_t EntryCommandAllowance = 4u << 20;
+  static constexpr uint64_t CommandsPerProducedByte = 64;
 
   FilterScheduler();
   ~FilterScheduler();
@@ -64,6 +78,17 @@ public:
 
   // Drops all definitions and pending filters.
   void ResetFilters();
+  // A new entry: its filter command budget starts afresh.
+  void StartEntry() {
+    commandsSpent = 0;
+    budgetExhausted = false;
+  }
+  // The entry's filters used up its budget: the flush stopped before the
+  // next run, and the decoder must end the entry (which then fails its
+  // checks).
+  bool BudgetExhausted() const { return budgetExhausted; }
+  // For fuzzing: a smaller per-run budget, so that slow inputs end sooner.
+  void SetInstructionBudget(uint32_t budget) { machine.SetInstructionBudget(budget); }
 
   // Reads one record (header byte, body of `length` bytes) and queues its
   // filter for the block at the given offset from `writePos`. Returns false
@@ -87,6 +112,9 @@ private:
   // Runs one filter on the block already placed in machine memory, with its
   // definition's kept global data.
   void RunPendingFilter(PendingFilter& filter, int64_t producedSize);
+  // Before a run on a block of `blockLength` bytes: lets a cancel arrive,
+  // then tells whether the entry's command budget still allows the run.
+  bool WithinBudget(WindowOutput& output, uint32_t blockLength);
 
   FilterMachine machine;
   BitReader body;
@@ -96,4 +124,8 @@ private:
   GrowableArray<PendingFilter*> pendingFilters;
   GrowableArray<uint32_t> lastBlockLengths;
   uint32_t lastFilterIndex = 0;
+  // Parsed commands and static data of all definitions, in bytes.
+  uint64_t definitionMemory = 0;
+  uint64_t commandsSpent = 0;
+  bool budgetExhausted = false;
 };

@@ -163,6 +163,7 @@ public:
   void WriteWindowRange(uint32_t start, uint32_t end) override { decoder.WriteWindowRange(start, end); }
   void EmitUnpacked(const uint8_t* data, uint32_t size) override { decoder.EmitUnpacked(data, size); }
   int64_t ProducedSize() const override { return decoder.producedSize; }
+  void BetweenFilterRuns() override { decoder.io.BetweenFilterRuns(); }
 
 private:
   LzDecoder& decoder;
@@ -217,6 +218,7 @@ void LzDecoder::InitState(bool solid) {
   }
   input.Rewind();
   producedSize = 0;
+  filters.StartEntry();
   dataEnd = 0;
   refillBorder = 0;
 }
@@ -237,7 +239,9 @@ void LzDecoder::Decode(bool solid) {
     const uint32_t margin = blockMode == BlockMode::Ppm ? PpmFlushMargin : FlushMargin;
     if (((flushPos - writePos) & WindowMask) < margin && flushPos != writePos) {
       FlushWindow();
-      if (producedSize > targetSize) {
+      // Past the entry's size nothing more is wanted; past the filter
+      // budget nothing more may be spent on it.
+      if (producedSize > targetSize || filters.BudgetExhausted()) {
         return;
       }
     }

@@ -15,6 +15,9 @@ public:
   virtual int32_t ReadPacked(uint8_t* buffer, int32_t count) = 0;
   // Hands out `count` unpacked bytes.
   virtual void WriteUnpacked(const uint8_t* data, uint32_t count) = 0;
+  // Between two filter runs, which may take long while no byte goes out:
+  // the place to notice that the user asked to stop.
+  virtual void BetweenFilterRuns() {}
 
 protected:
   ~PackedIo() = default;

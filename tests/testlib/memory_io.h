@@ -26,6 +26,8 @@ public:
   // Sizes of the WriteUnpacked calls, in order.
   std::vector<uint32_t> writes;
   int32_t readCalls = 0;
+  // Calls of BetweenFilterRuns, where a real pipe looks for a cancel.
+  int32_t filterRunChecks = 0;
 
   // Starts another entry: new packed bytes, output kept.
   void SetInput(std::vector<uint8_t> packed) {
@@ -53,4 +55,6 @@ public:
     output.insert(output.end(), data, data + count);
     writes.push_back(count);
   }
+
+  void BetweenFilterRuns() override { ++filterRunChecks; }
 };

@@ -359,3 +359,72 @@ TEST(FilterScheduler, BlocksInTheNextLapAndAcrossTheWindowEnd) {
   }
   EXPECT_TRUE(out == expected);
 }
+
+namespace {
+
+// Counts r0 down from `iterations`: two commands per turn, then RET.
+Bytes CountdownProgram(uint32_t iterations) {
+  using Op = FilterOpcode;
+  BytecodeWriter p;
+  p.Op(Op::Mov, R(0), Imm(iterations));
+  p.Op(Op::Dec, R(0));
+  p.Op(Op::Jnz, To(1));
+  return p.Finish();
+}
+
+// Three records of a program costing 6 million commands, each on a block of
+// `blockLength` bytes, the blocks one behind the other.
+LzStreamWriter CostlyFilters(uint32_t blockLength) {
+  LzStreamWriter w = StartStream(12);
+  PutRecord(w, Record(0).Length(blockLength).Code(CountdownProgram(3000000)));
+  for (uint32_t k = 0; k < 3; ++k) {
+    if (k > 0) PutRecord(w, Record(0).Number(1).Length(blockLength));
+    for (uint32_t i = 0; i < blockLength; ++i) w.Literal(static_cast<uint8_t>(i * 7 + k));
+  }
+  w.Literals("tail");
+  w.EndOfEntry(false);
+  return w;
+}
+
+}  // namespace
+
+// An entry's filters may run only so many commands per byte it produces:
+// the same programs pass on large blocks and end the entry on tiny ones.
+// The pipe gets its chance to notice a cancel before every run.
+TEST(FilterScheduler, EntryCommandBudgetFollowsTheOutput) {
+  {
+    LzStreamWriter w = CostlyFilters(0x10000);
+    Session s;
+    EXPECT_EQ(s.Entry(w.Bytes(), Size(w.expected)), w.expected);
+    EXPECT_GE(s.io.filterRunChecks, 3);
+  }
+  LzStreamWriter w = CostlyFilters(4);
+  Session s;
+  const Bytes out = s.Entry(w.Bytes(), Size(w.expected));
+  EXPECT_LT(out.size(), w.expected.size());
+  // The next entry has a budget of its own.
+  LzStreamWriter next = StartStream(20);
+  next.EndOfEntry(false);
+  EXPECT_EQ(s.Entry(next.Bytes(), Size(next.expected)), next.expected);
+}
+
+// Parsed definitions may hold only so much memory in all: large programs
+// beyond that end the entry instead of filling the heap.
+TEST(FilterScheduler, DefinitionMemoryIsCapped) {
+  using Op = FilterOpcode;
+  BytecodeWriter p;
+  while (p.Body().size() < 30000) {
+    for (int i = 0; i < 1000; ++i) p.Op(Op::Nop);
+  }
+  const Bytes large = p.Finish();
+  LzStreamWriter w = StartStream(12);
+  for (uint32_t k = 1; k <= 16; ++k) {
+    PutRecord(w, Record(0).Number(k).Length(4).Code(large));
+    w.Literals("abcd");
+  }
+  w.EndOfEntry(false);
+  Session s;
+  const Bytes out = s.Entry(w.Bytes(), Size(w.expected));
+  EXPECT_GT(out.size(), 12u);
+  EXPECT_LT(out.size(), w.expected.size());
+}
