@@ -42,8 +42,11 @@ struct EntryNames {
 };
 
 // The entry's path as it will be used below the destination: the wide name
-// made safe, its narrow form when that is a usable name, else the archived
-// narrow name made safe.
+// made safe, with its narrow form for messages and masks. The narrow name
+// stored beside a wide one may say anything; showing or selecting by it
+// would let an entry be extracted under a name the user never saw, so it is
+// used only when the wide name has no narrow form, and then it is also the
+// name written.
 void MakeEntryNames(EntryHeader& header, EntryNames& names) {
   OemToAnsi(header.fileName, header.fileName, sizeof header.fileName);
   StrCopyZ(names.name, header.fileName, sizeof names.name);
@@ -51,8 +54,12 @@ void MakeEntryNames(EntryHeader& header, EntryNames& names) {
   if (names.useWide) {
     SafeRelativePathW(header.fileNameW, names.nameW);
     char narrow[NameBufferSize];
-    if (WideToNarrow(names.nameW, narrow, sizeof narrow) && IsValidName(narrow))
+    if (WideToNarrow(names.nameW, narrow, sizeof narrow)) {
       StrCopyZ(names.name, narrow, sizeof names.name);
+    } else {
+      names.useWide = false;
+      names.nameW[0] = 0;
+    }
   }
   SafeRelativePath(names.name, names.name);
 }

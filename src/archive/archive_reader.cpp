@@ -4,6 +4,8 @@
 // CRC error instead of looping or reading garbage.
 #include "archive/archive_reader.h"
 
+#include <cstdint>
+
 #include "archive/header_decoder.h"
 #include "report/errors.h"
 #include "report/hooks.h"
@@ -197,6 +199,14 @@ uint32_t ArchiveReader::ReadBlockHeader() {
       EntryHeader& header = isSubBlock ? subHeader : fileHeader;
       CopyCommonFields(blockHeader, header);
       DecodeEntryHeader(buffer, header);
+      if (header.fullPackSize > UINT64_MAX - nextBlockPos) {
+        // The next block's position would wrap to anywhere in the file, and
+        // every entry met from there would read to the end of the file again.
+        ReportCorruptHeader("???");
+        brokenHeader = true;
+        Raise(ExitCode::CrcError);
+        return 0;
+      }
       nextBlockPos += header.fullPackSize;
       if (header.headCrc != ComputedEntryHeaderCrc(buffer, header)) {
         if (isSubBlock) {
@@ -217,7 +227,6 @@ uint32_t ArchiveReader::ReadBlockHeader() {
   lastHeaderCrc = StoredHeaderCrc(buffer.HeaderCrc(false));
   currentBlockType = blockHeader.headType;
 
-  // Also catches a packed size so large that the position wrapped around.
   if (nextBlockPos <= curBlockPos) {
     ReportCorruptHeader("???");
     brokenHeader = true;

@@ -134,8 +134,19 @@ bool FileHandle::Create(const char* narrow, const char16_t* wide) {
 bool FileHandle::CreateReplacement(const char* narrow, const char16_t* wide) {
   targetName[0] = 0;
   targetNameW[0] = 0;
-  if (OsIsDeviceName(NamePair(narrow, wide))) return Create(narrow, wide);
+  const NamePair target(narrow, wide);
+  if (OsIsDeviceName(target)) return Create(narrow, wide);
   created = true;
+  // Where nothing exists there is nothing to protect: the file is made in
+  // its place (never through a link), and a name the system refuses fails
+  // here, where the caller can still try a repaired one.
+  osHandle = OsCreateNewFile(target);
+  if (IsOpen()) {
+    StoreNames(narrow, wide);
+    Register();
+    return true;
+  }
+  if (GetAttributes(narrow, wide) == InvalidAttributes) return false;
   char tempNarrow[NameBufferSize];
   char16_t tempWide[NameBufferSize];
   for (uint32_t attempt = 0; attempt < TemporaryNameTries; attempt++) {
@@ -149,8 +160,7 @@ bool FileHandle::CreateReplacement(const char* narrow, const char16_t* wide) {
       Register();
       return true;
     }
-    // Only a name already taken is worth another number; anything else (a
-    // missing folder) fails the same way for every number.
+    // Only a name already taken is worth another number.
     if (GetAttributes(tempNarrow, tempWide) == InvalidAttributes) return false;
   }
   return false;

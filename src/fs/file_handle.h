@@ -38,11 +38,13 @@ public:
   bool Create(const char* narrow, const char16_t* wide);
   // As Create; a failure raises the create error and reports "Cannot create %s".
   bool CreateOrReport(const char* narrow, const char16_t* wide);
-  // Creates a new file under a temporary name ("__moq_<n>.tmp") in the folder
-  // of `narrow`/`wide`, to be moved over that name by MoveIntoPlace once it
-  // is complete: whatever exists there now stays untouched until then, and
-  // a link there is replaced, never written through. A device or a pipe of
-  // that name ("nul") cannot be replaced and is opened as Create would.
+  // Creates a file to take the place of `narrow`/`wide` once complete. When
+  // something of that name exists, the new file gets a temporary name
+  // ("__moq_<n>.tmp") in the same folder and MoveIntoPlace moves it over the
+  // old one: until then the old file stays untouched, and a link there is
+  // replaced, never written through. Otherwise the file is made under its
+  // own name (never through a link). A device or a pipe of that name ("nul")
+  // cannot be replaced and is opened as Create would.
   bool CreateReplacement(const char* narrow, const char16_t* wide);
   // Closes a file made by CreateReplacement and moves it over its target
   // (clearing a read-only target first when that is what refuses the move).

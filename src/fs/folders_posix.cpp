@@ -19,7 +19,7 @@ uint32_t AttributesOf(const struct stat& info) {
 
 CreateFolderResult CreateFolder(const char* narrow, const char16_t* wide, uint32_t attributes) {
   PosixTarget target;
-  if (!ResolvePosixTarget(NamePair(narrow, wide), target) ||
+  if (!ResolvePosixTarget(NamePair(narrow, wide), target) || RefusedLeaf(target) ||
       mkdirat(target.folder, target.leaf, 0777) != 0)
     return errno == ENOENT || errno == ENOTDIR ? CreateFolderResult::PathMissing
                                                : CreateFolderResult::Failed;
@@ -66,7 +66,7 @@ bool RenameByName(const char* fromNarrow, const char16_t* fromWide, const char* 
                   const char16_t* toWide) {
   PosixTarget from, to;
   if (!ResolvePosixTarget(NamePair(fromNarrow, fromWide), from) ||
-      !ResolvePosixTarget(NamePair(toNarrow, toWide), to))
+      !ResolvePosixTarget(NamePair(toNarrow, toWide), to) || RefusedLeaf(to))
     return false;
   // MoveFile never replaces an existing target.
   struct stat info;

@@ -82,7 +82,7 @@ OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool) {
 
 OsHandle OsCreateFile(const NamePair& name) {
   PosixTarget target;
-  if (!ResolvePosixTarget(name, target)) return InvalidOsHandle;
+  if (!ResolvePosixTarget(name, target) || RefusedLeaf(target)) return InvalidOsHandle;
   // Below the root a link in the last place is refused, not written through.
   const int noFollow = target.confined ? O_NOFOLLOW : 0;
   int fd = openat(target.folder, target.leaf, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);
@@ -91,7 +91,7 @@ OsHandle OsCreateFile(const NamePair& name) {
 
 OsHandle OsCreateNewFile(const NamePair& name) {
   PosixTarget target;
-  if (!ResolvePosixTarget(name, target)) return InvalidOsHandle;
+  if (!ResolvePosixTarget(name, target) || RefusedLeaf(target)) return InvalidOsHandle;
   int fd = openat(target.folder, target.leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   return fd < 0 ? InvalidOsHandle : fd;
 }
@@ -169,7 +169,8 @@ bool OsIsDeviceName(const NamePair& name) {
 
 bool OsReplaceFile(const NamePair& from, const NamePair& to) {
   PosixTarget source, dest;
-  if (!ResolvePosixTarget(from, source) || !ResolvePosixTarget(to, dest)) return false;
+  if (!ResolvePosixTarget(from, source) || !ResolvePosixTarget(to, dest) || RefusedLeaf(dest))
+    return false;
   // rename replaces a link in the target's place, never what it points at.
   return renameat(source.folder, source.leaf, dest.folder, dest.leaf) == 0;
 }

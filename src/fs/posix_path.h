@@ -58,3 +58,7 @@ public:
 bool ResolvePosixTarget(const NamePair& name, PosixTarget& target);
 // fstatat that takes a link in a confined leaf as itself.
 bool StatTarget(const PosixTarget& target, struct stat& info);
+// A last part below the root that no new file or folder may take: one with
+// a control character, which Windows refuses too and which would garble a
+// terminal that lists it. Sets errno (EINVAL) when refused.
+bool RefusedLeaf(const PosixTarget& target);

@@ -96,3 +96,14 @@ bool ResolvePosixTarget(const NamePair& name, PosixTarget& target) {
 bool StatTarget(const PosixTarget& target, struct stat& info) {
   return fstatat(target.folder, target.leaf, &info, target.confined ? AT_SYMLINK_NOFOLLOW : 0) == 0;
 }
+
+bool RefusedLeaf(const PosixTarget& target) {
+  if (!target.confined) return false;
+  for (const char* p = target.leaf; *p != 0; p++) {
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) {
+      errno = EINVAL;
+      return true;
+    }
+  }
+  return false;
+}

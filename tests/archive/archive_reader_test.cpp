@@ -278,19 +278,24 @@ TEST_F(ArchiveReaderTest, HeaderSizeBelowSeven) {
   ExpectImpossibleFirstBlock(fixture);
 }
 
-TEST_F(ArchiveReaderTest, NextBlockNotMovingForward) {
-  // A packed size that wraps the next block's position back to this one.
-  ArchiveFixture fixture;
-  ASSERT_TRUE(fixture.Writer().BeginFile(ArchiveFixture::Info("wrap"), PackMethod{}, 5ull << 30));
-  ASSERT_TRUE(fixture.Writer().EndFile(0));
-  fixture.End();
-  const uint64_t entry = 20;
-  const uint16_t headSize = uint16_t(fixture.Bytes()[entry + 5] | fixture.Bytes()[entry + 6] << 8);
-  const uint64_t wrap = 0 - uint64_t(headSize);
-  fixture.Put32(entry + PackSizeAt, uint32_t(wrap));
-  fixture.Put32(entry + HighPackSizeAt, uint32_t(wrap >> 32));
-  fixture.FixHeaderCrc(entry);
-  ExpectImpossibleFirstBlock(fixture);
+// Packed sizes whose sum with the header's place and size passes 2^64: the
+// next block's position wraps, back to this block or to anywhere after it
+// (where each such entry would read to the end of the file again).
+TEST_F(ArchiveReaderTest, NextBlockPositionThatWraps) {
+  for (const uint64_t past : {0, 1, 7}) {
+    SCOPED_TRACE(past);
+    ArchiveFixture fixture;
+    ASSERT_TRUE(fixture.Writer().BeginFile(ArchiveFixture::Info("wrap"), PackMethod{}, 5ull << 30));
+    ASSERT_TRUE(fixture.Writer().EndFile(0));
+    fixture.End();
+    const uint64_t entry = 20;
+    const uint16_t headSize = uint16_t(fixture.Bytes()[entry + 5] | fixture.Bytes()[entry + 6] << 8);
+    const uint64_t wrap = 0 - uint64_t(headSize) + past;
+    fixture.Put32(entry + PackSizeAt, uint32_t(wrap));
+    fixture.Put32(entry + HighPackSizeAt, uint32_t(wrap >> 32));
+    fixture.FixHeaderCrc(entry);
+    ExpectImpossibleFirstBlock(fixture);
+  }
 }
 
 TEST_F(ArchiveReaderTest, WrongFileHeaderCrcStillUsesTheEntry) {

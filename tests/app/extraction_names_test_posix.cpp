@@ -1,0 +1,49 @@
+// Names that this system takes but must not write as they are: control
+// characters (refused as Windows refuses them, then repaired the same way),
+// and a narrow name that says something else than the Unicode name beside
+// it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testlib/archive_fixture.h"
+#include "testlib/extraction_fixture.h"
+#include "testlib/scripted_hooks.h"
+
+namespace {
+
+TEST(ExtractionNames, ControlCharactersAreReplacedLikeRefusedCharacters) {
+  ScriptedHooks hooks;
+  ExtractionFixture run;
+  ArchiveFixture fixture;
+  fixture.AddFile("a\x1b[2Jb.txt", "escape");
+  fixture.AddFile("dir\x07\\c\rd.txt", "bell");
+  fixture.End();
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
+  EXPECT_EQ(run.Read("a_[2Jb.txt"), "escape");
+  EXPECT_EQ(run.Read("dir_/c_d.txt"), "bell");
+  EXPECT_FALSE(run.Exists("a\x1b[2Jb.txt"));
+}
+
+// The archived narrow name is neither shown nor matched when a Unicode name
+// is what gets written.
+TEST(ExtractionNames, TheNameShownAndSelectedIsTheNameWritten) {
+  ScriptedHooks hooks;
+  ExtractionFixture run;
+  ArchiveFixture fixture;
+  EntryInfo info = ArchiveFixture::Info("innocent.txt");
+  info.nameW = u"run<me>.sh";
+  info.nameForm = NameForm::Encoded;
+  ASSERT_TRUE(fixture.Writer().AddStoredFile(info, "x", 1));
+  fixture.End();
+  run.masks = {"innocent.txt"};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Warning);  // nothing selected
+  EXPECT_FALSE(run.Exists("run<me>.sh"));
+  run.masks = {"*"};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_TRUE(hooks.Logged("file: Extracting run<me>.sh"));
+  EXPECT_FALSE(hooks.Logged("file: Extracting innocent.txt"));
+  EXPECT_EQ(run.Read("run<me>.sh"), "x");
+}
+
+}  // namespace
