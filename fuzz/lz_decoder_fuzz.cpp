@@ -4,13 +4,17 @@
 //   bytes 1-3: unpacked size of each entry (24 bits, big-endian)
 //   bytes 4-5: length of the first entry's stream; the rest is the second's
 // The decoder must neither crash nor hang, and never hand out more bytes
-// than the entry's size.
+// than the entry's size. Filter programs get a small budget per run: a
+// looping program then costs little, and the fuzzer spends its time on
+// inputs that reach new code rather than on ones that only spin.
 #include <cstdint>
 #include <cstdlib>
 
 #include "unpack/lz_decoder.h"
 
 namespace {
+
+constexpr uint32_t FuzzFilterBudget = 100000;
 
 class FuzzIo final : public PackedIo {
 public:
@@ -51,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // more than decoding it. The first entry is non-solid, so only the window's
   // contents carry over from input to input, as they do from entry to entry.
   static FuzzIo io;
-  static LzDecoder* decoder = new LzDecoder(io);
+  static LzDecoder* decoder = [] {
+    LzDecoder* created = new LzDecoder(io);
+    created->SetFilterInstructionBudget(FuzzFilterBudget);
+    return created;
+  }();
   if (!decoder->AllocateWindow()) return 0;
   const struct {
     const uint8_t* bytes;

@@ -51,6 +51,8 @@ public:
   // On failure the temporary file is deleted and the target left as it was.
   // True, doing nothing more than Close, for any other file.
   bool MoveIntoPlace();
+  // A file made by CreateReplacement under a temporary name, not yet moved.
+  bool ReplacesExisting() const { return targetName[0] != 0; }
 
   // False when the system could not close the handle (fatal while
   // reportErrors is set). Closing a closed handle succeeds.

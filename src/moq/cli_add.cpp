@@ -359,8 +359,14 @@ int RunAddCommand(const CliOptions& options) {
   Walker walker(archiveFull);
   for (const std::string& name : options.names) walker.AddArgument(name);
 
+  // An existing archive is replaced only by a complete new one: until then
+  // the new one is written beside it.
   FileHandle archive;
-  if (!archive.CreateOrReport(options.archive.c_str(), nullptr)) return static_cast<int>(Errors().code);
+  if (!archive.CreateReplacement(options.archive.c_str(), nullptr)) {
+    Raise(ExitCode::CreateError);
+    ReportCreateError(options.archive.c_str());
+    return static_cast<int>(Errors().code);
+  }
   FileSink sink(archive);
   ArchiveWriter writer(sink);
   if (!stub.empty() && !writer.WriteStub(stub.data(), stub.size())) {
@@ -383,6 +389,12 @@ int RunAddCommand(const CliOptions& options) {
   Adder adder(writer, terminal.hooks, walker.totalSize, method, coder, options.solid);
   for (const Item& item : walker.items) adder.Add(item);
   writer.End();
-  archive.Close();
+  if (archive.ReplacesExisting() && Errors().code != ExitCode::Success) {
+    LogError("%s is left as it was: the new archive is incomplete", options.archive.c_str());
+    archive.CloseAndDelete();
+  } else if (!archive.MoveIntoPlace()) {
+    Raise(ExitCode::CreateError);
+    ReportCreateError(options.archive.c_str());
+  }
   return static_cast<int>(Errors().code);
 }

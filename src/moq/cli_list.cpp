@@ -8,6 +8,7 @@
 #include "moq/cli_commands.h"
 #include "moq/cli_printable.h"
 #include "moq/cli_terminal_hooks.h"
+#include "moq/cli_text.h"
 #include "report/errors.h"
 #include "report/messages.h"
 #include "support/charset.h"
@@ -118,7 +119,7 @@ ListRow RowOf(const EntryHeader& header) {
   char name[NameBufferSize];
   if (!row.unicode || !WideToNarrow(header.fileNameW, name, sizeof name))
     OemToAnsi(header.fileName, name, sizeof name);
-  row.name = name;
+  row.name = Showable(name);
   return row;
 }
 
@@ -147,7 +148,7 @@ int RunListCommand(const CliOptions& options) {
     }
     ByteArray commentText;
     const bool haveCommentText = ReadComment(reader, commentText);
-    Print("Archive: " + options.archive);
+    Print("Archive: " + Showable(options.archive));
     Print(FormatListHeader());
     ListTotals totals;
     bool nextVolume = false;

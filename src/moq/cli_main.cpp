@@ -5,6 +5,7 @@
 #include "moq/cli_commands.h"
 #include "moq/cli_help.h"
 #include "moq/cli_options.h"
+#include "moq/cli_text.h"
 #include "moq/cli_version.h"
 
 namespace {
@@ -18,7 +19,7 @@ const int CommandLineErrorCode = 2;
 int MoqMain(int argc, const char* const* argv) {
   const CliParseResult parsed = ParseCliArguments(argc, argv);
   if (!parsed.ok) {
-    std::fprintf(stderr, "moq: %s\nTry 'moq --help'.\n", parsed.error.c_str());
+    std::fprintf(stderr, "moq: %s\nTry 'moq --help'.\n", Showable(parsed.error).c_str());
     return CommandLineErrorCode;
   }
   const CliOptions& options = parsed.options;

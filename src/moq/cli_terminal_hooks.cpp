@@ -7,6 +7,7 @@
 #include "fs/folders.h"
 #include "moq/cli_progress.h"
 #include "moq/cli_terminal.h"
+#include "moq/cli_text.h"
 #include "report/messages.h"
 
 namespace {
@@ -33,9 +34,10 @@ public:
   bool TakeInterrupt() override { return ::TakeInterrupt(); }
 };
 
+// `argument` is a name from an archive or a file system: made showable.
 std::string Format(const char* format, const char* argument) {
   char text[2048];
-  std::snprintf(text, sizeof text, format, argument);
+  std::snprintf(text, sizeof text, format, Showable(argument).c_str());
   return text;
 }
 
@@ -92,7 +94,8 @@ void TerminalHooks::Finish() { ClearBar(); }
 void TerminalHooks::AppendLogLine(bool isError, const char* text) {
   if (!isError && settings_.quiet) return;
   ClearBar();
-  console_.Write(isError, std::string(text) + "\n");
+  // Messages carry names from the archive.
+  console_.Write(isError, Showable(text) + "\n");
 }
 
 bool TerminalHooks::ReportFileStart(const char* name, bool skipping) {
@@ -100,7 +103,7 @@ bool TerminalHooks::ReportFileStart(const char* name, bool skipping) {
                                 : settings_.testing ? "Testing %s" : LoadText(MsgExtracting);
   bytesBefore_ += entryDone_;
   entryDone_ = 0;
-  entry_ = name;
+  entry_ = Showable(name);
   if (!settings_.quiet && *format) {
     ClearBar();
     console_.Write(false, Format(format, name) + "\n");
@@ -123,8 +126,8 @@ void TerminalHooks::ShowWork(uint64_t total, uint64_t done, const std::string& e
   total_ = total;
   done_ = done;
   entryDone_ = done;
-  if (entry != entry_) {
-    entry_ = entry;
+  if (Showable(entry) != entry_) {
+    entry_ = Showable(entry);
     if (!settings_.quiet) {
       ClearBar();
       console_.Write(false, Format("Adding %s", entry.c_str()) + "\n");
@@ -216,7 +219,7 @@ void TerminalHooks::AskReplace(char& answer, char* path, uint32_t newSize, uint3
 bool TerminalHooks::AskRetry(const char* text, const char* title) {
   std::string typed;
   for (;;) {
-    if (!Ask(std::string(title) + ": " + text + "\n[r]etry, [c]ancel: ", typed, true)) return false;
+    if (!Ask(Showable(title) + ": " + Showable(text) + "\n[r]etry, [c]ancel: ", typed, true)) return false;
     if (!typed.empty() && (typed[0] == 'r' || typed[0] == 'R')) return true;
     if (!typed.empty() && (typed[0] == 'c' || typed[0] == 'C')) return false;
   }

@@ -53,6 +53,10 @@ public:
   // Bytes produced for the current entry, counted before clipping.
   int64_t ProducedSize() const { return producedSize; }
 
+  // For fuzzing: a smaller per-run filter budget, so that an input whose
+  // filters loop ends soon instead of looking like progress.
+  void SetFilterInstructionBudget(uint32_t budget) { filters.SetInstructionBudget(budget); }
+
 private:
   enum class BlockMode { Lz, Ppm };
 

@@ -203,3 +203,21 @@ TEST_F(TerminalHooksTest, InterruptBecomesCancel) {
 }
 
 }  // namespace
+
+// Names from an archive reach the terminal with their control characters
+// escaped: a stored name cannot move the cursor, erase a line or fake one.
+TEST_F(TerminalHooksTest, ControlCharactersInNamesAreShownEscaped) {
+  TerminalHooks hooks(TerminalSettings{}, console);
+  hooks.ReportFileStart("a\x1b[2Kb\rc\x07.txt", false);
+  hooks.AppendLogLine(true, "CRC failed in x\ny \xc2\x9b" "31m");
+  std::string path = "evil\x1b]0;title\x07";
+  console.typed = {"n"};
+  Replace(hooks, path);
+  EXPECT_NE(console.out.find("a\\x1b[2Kb\\x0dc\\x07.txt\n"), std::string::npos);
+  EXPECT_NE(console.err.find("CRC failed in x\\x0ay \\u009b31m\n"), std::string::npos);
+  EXPECT_NE(console.err.find("evil\\x1b]0;title\\x07 already exists"), std::string::npos);
+  for (const std::string* text : {&console.out, &console.err}) {
+    EXPECT_EQ(text->find('\x1b'), std::string::npos);
+    EXPECT_EQ(text->find('\x07'), std::string::npos);
+  }
+}
