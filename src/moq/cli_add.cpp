@@ -389,6 +389,10 @@ int RunAddCommand(const CliOptions& options) {
   Adder adder(writer, terminal.hooks, walker.totalSize, method, coder, options.solid);
   for (const Item& item : walker.items) adder.Add(item);
   writer.End();
+  // A Ctrl+C after the last entry's check still cancels: the new archive
+  // goes, as it would have a moment earlier.
+  terminal.hooks.PumpOneMessage();
+  if (Interaction().cancelState != CancelState::Running) FatalExit(ExitCode::UserBreak);
   if (archive.ReplacesExisting() && Errors().code != ExitCode::Success) {
     LogError("%s is left as it was: the new archive is incomplete", options.archive.c_str());
     archive.CloseAndDelete();

@@ -5,6 +5,7 @@
 #include "fs/paths.h"
 #include "moq/cli_terminal_hooks.h"
 #include "report/errors.h"
+#include "report/hooks.h"
 #include "support/strings.h"
 
 namespace {
@@ -55,5 +56,9 @@ int RunExtractCommand(const CliOptions& cli) {
   options.restoreSecurity = true;
   options.mtimeMode = options.ctimeMode = options.atimeMode = 4;
   RunExtractionWith(options);
+  // A Ctrl+C that came after the run's last check still ends it as
+  // cancelled: the exit code must not say that all went well.
+  terminal.hooks.PumpOneMessage();
+  if (Interaction().cancelState != CancelState::Running) Raise(ExitCode::UserBreak);
   return static_cast<int>(Errors().code);
 }
