@@ -60,32 +60,29 @@ bool LinkOnTheWayOf(const Char* path, const Char* root) {
   return false;
 }
 
+// Calls `test(path, root)` on the name and the root in the form the system
+// call will take (wide or narrow); false without a root.
+template <typename Test>
+bool TestAgainstRoot(const NamePair& name, Test test) {
+  if (!HasWriteRoot()) return false;
+  const NamePair root = WriteRoot();
+  if (name.UseWide()) {
+    char16_t rootWide[NameBufferSize];
+    if (root.HasWide())
+      WStrCopyZ(rootWide, root.wide, NameBufferSize);
+    else if (!NarrowToWide(root.narrow, rootWide, NameBufferSize))
+      return false;
+    return test(AsWide(name.wide), AsWide(static_cast<const char16_t*>(rootWide)));
+  }
+  return name.narrow != nullptr && test(name.narrow, root.narrow);
+}
+
 }  // namespace
 
 bool BelowWriteRoot(const NamePair& name) {
-  if (!HasWriteRoot()) return false;
-  const NamePair root = WriteRoot();
-  if (name.UseWide()) {
-    char16_t rootWide[NameBufferSize];
-    if (root.HasWide())
-      WStrCopyZ(rootWide, root.wide, NameBufferSize);
-    else if (!NarrowToWide(root.narrow, rootWide, NameBufferSize))
-      return false;
-    return RootPrefix(AsWide(name.wide), AsWide(rootWide)) >= 0;
-  }
-  return name.narrow != nullptr && RootPrefix(name.narrow, root.narrow) >= 0;
+  return TestAgainstRoot(name, [](auto path, auto root) { return RootPrefix(path, root) >= 0; });
 }
 
 bool LinkOnTheWay(const NamePair& name) {
-  if (!HasWriteRoot()) return false;
-  const NamePair root = WriteRoot();
-  if (name.UseWide()) {
-    char16_t rootWide[NameBufferSize];
-    if (root.HasWide())
-      WStrCopyZ(rootWide, root.wide, NameBufferSize);
-    else if (!NarrowToWide(root.narrow, rootWide, NameBufferSize))
-      return false;
-    return LinkOnTheWayOf(AsWide(name.wide), AsWide(rootWide));
-  }
-  return name.narrow != nullptr && LinkOnTheWayOf(name.narrow, root.narrow);
+  return TestAgainstRoot(name, [](auto path, auto root) { return LinkOnTheWayOf(path, root); });
 }
