@@ -153,7 +153,8 @@ bool FilterMachine::AllocateMemory() {
 void FilterMachine::WriteMemory(uint32_t position, const uint8_t* data, uint32_t length) {
   if (memory == nullptr || position >= FilterMemorySize) return;
   uint32_t count = length < FilterMemorySize - position ? length : FilterMemorySize - position;
-  if (memory + position != data) std::memmove(memory + position, data, count);
+  // An empty block may come with no buffer at all, which memmove must not see.
+  if (count > 0 && memory + position != data) std::memmove(memory + position, data, count);
 }
 
 void FilterMachine::PrepareProgram(const uint8_t* bytecode, uint32_t length,

@@ -453,6 +453,10 @@ TEST_F(FilterMachineTest, WriteMemoryClipsAndMovesOverlapping) {
   for (int i = 0; i < 20; i++) EXPECT_EQ(Memory()[12 + i], i);
   machine.WriteMemory(12, Memory() + 12, 20);
   EXPECT_EQ(Memory()[12], 0);
+  // An empty block without a buffer (an empty vector's data()) writes
+  // nothing; the sanitizers reject a null pointer handed to memmove.
+  machine.WriteMemory(0, nullptr, 0);
+  EXPECT_EQ(Memory()[0], 0);
 }
 
 TEST(FilterGlobalWord, WritesLittleEndianInsideTheArray) {
