@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/errors.h"
+#include "report/errors.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/extraction_fixture.h"
 #include "testlib/scripted_hooks.h"
