@@ -12,8 +12,16 @@ if(MOQ_SANITIZE)
 endif()
 
 # Product code: no exceptions, no RTTI, as on the stub.
+# The Windows programs are single-threaded and shipped as one small file:
+# no locks around local statics (they would pull in the threads library),
+# no unwind tables, and every unused function and datum left out at link.
+set(MOQ_PRODUCT_OPTIONS -fno-exceptions -fno-rtti)
+if(WIN32)
+  list(APPEND MOQ_PRODUCT_OPTIONS -fno-threadsafe-statics -fno-asynchronous-unwind-tables
+       -ffunction-sections -fdata-sections)
+endif()
 function(moq_product_flags target)
-  target_compile_options(${target} PRIVATE ${MOQ_WARNINGS} -fno-exceptions -fno-rtti)
+  target_compile_options(${target} PRIVATE ${MOQ_WARNINGS} ${MOQ_PRODUCT_OPTIONS})
 endfunction()
 
 # Test code links GoogleTest, which is free to use what it likes.

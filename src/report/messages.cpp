@@ -27,10 +27,19 @@ const MessageEntry MessageTable[] = {
     {MsgArchiveHeaderCorrupt, "The archive header is corrupt"},
     {MsgClose, "Close"},
     {MsgError, "Error"},
+    {MsgInstallErrors, "The installation ended with errors. The log above says which files are affected."},
     {MsgBytes, "bytes"},
     {MsgModifiedOn, "modified on"},
     {MsgFolderNotAccessible, "folder is not accessible"},
+    {MsgFilesNotCreated, "Some files could not be created. The destination may be write-protected or its disk full."},
+    {MsgDataCorrupt, "The installer's data is damaged: some files were not extracted correctly. Please get a fresh copy of the installer."},
     {MsgAllFiles, "All files"},
+    {MsgDefaultText1, "This installer copies the files it contains"},
+    {MsgDefaultText2, "into the destination folder below."},
+    {MsgDefaultText3, "Press Install to begin."},
+    {MsgDefaultText4, "To choose another folder, type its path or press Browse."},
+    {MsgDefaultText5, "A folder that does not exist yet"},
+    {MsgDefaultText6, "is created before the files are copied."},
 };
 
 const uint32_t MessageTableSize = sizeof(MessageTable) / sizeof(MessageTable[0]);

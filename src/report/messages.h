@@ -30,10 +30,20 @@ enum MessageId : uint32_t {
   MsgArchiveHeaderCorrupt = 124,
   MsgClose = 125,
   MsgError = 126,
+  MsgInstallErrors = 127,
   MsgBytes = 128,
   MsgModifiedOn = 129,
   MsgFolderNotAccessible = 130,
+  MsgFilesNotCreated = 131,
+  MsgDataCorrupt = 132,
   MsgAllFiles = 133,
+  // The start dialog's default text, one sentence part each.
+  MsgDefaultText1 = 150,
+  MsgDefaultText2 = 151,
+  MsgDefaultText3 = 152,
+  MsgDefaultText4 = 153,
+  MsgDefaultText5 = 154,
+  MsgDefaultText6 = 155,
 
   // Reported paths that deliberately have no text: the report shows nothing,
   // but the exit code still changes.

@@ -1,7 +1,8 @@
-// Entry point of the installer stub. For now it only proves that the module
-// starts on Windows and ends cleanly.
+// Entry point of the installer stub.
 #include <windows.h>
 
+#include "ui/program_start.h"
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  return 0;
+  ProgramMain();
 }

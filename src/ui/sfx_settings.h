@@ -35,6 +35,9 @@ struct SfxSettings {
   // -d: when non-empty, "Path" is ignored.
   char destinationOverride[NameBufferSize] = {};
   char password[SfxPasswordSize] = {};
+  // Whether `password` came from -p. Only such a password may be handed on
+  // the elevated copy's command line, where other processes can read it.
+  bool passwordFromCommandLine = false;
   // -sp: replaces the parameters of "Setup" and "Presetup".
   char setupParameters[NameBufferSize] = {};
   // -el: this instance was started elevated.

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The stub must run on a bare Windows: it may import Windows system DLLs only.
-# Lists every DLL in the PE import table and fails on anything else.
+# The stub must run on a bare Windows: it may import Windows system DLLs only,
+# and of those only the ones Windows always maps from its own folder (its
+# known DLLs), so that no DLL planted beside the installer can be loaded in
+# their place. Everything else (common controls, rich edit) is loaded at run
+# time from the system folder. Lists every DLL in the PE import table and
+# fails on anything else.
 set -euo pipefail
 exe="$1"
-allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|ole32|oleaut32|advapi32|msvcrt|version|uxtheme|riched20|riched32|winmm|ntdll|imm32)\.dll$'
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|comdlg32|msvcrt)\.dll$'
 
 dlls=$("${OBJDUMP:-i686-w64-mingw32-objdump}" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
 [ -n "$dlls" ] || { echo "no import table found in $exe"; exit 1; }

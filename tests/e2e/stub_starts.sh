@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# The stub starts under Wine and ends with exit code 0.
+# The stub alone, with no archive behind it, starts under Wine, says the
+# installer is damaged, shows its log with "Close" and ends with the warning
+# code 1 once the user has closed both.
 source "$(dirname "$0")/wine/harness.sh"
 e2e_begin stub_starts
 
-run_installer "$STUB"
+run_installer "$STUB" -s
+id=$(wait_window Error 60)
+screenshot message
+xdotool key --window "$id" Return
+id=$(wait_window "Pelkon self-extracting archive" 30)
+screenshot log
+xdotool key --window "$id" Return
 wait_installer 60
-screenshot end
-expect_exit 0
+expect_exit 1

@@ -1,0 +1,37 @@
+// What the Win32 dialogs of the installer share: the module instance, the
+// parameter a dialog keeps beside its window, and the dialog runners that
+// the install flow and the hooks call.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/prompts.h"
+
+HINSTANCE ModuleInstance();
+
+// Keeps `data` with the dialog for its later messages; read back by
+// DialogData.
+void SetDialogData(HWND dialog, void* data);
+template <typename T>
+T* DialogData(HWND dialog) {
+  return reinterpret_cast<T*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// "LICENSEDLG" without owner: 1 when accepted or when there is no licence
+// to show, 0 when declined.
+INT_PTR RunLicenseDialog();
+
+// The prompt dialogs of the templates "GETPASSWORD1", "REPLACEFILEDLG",
+// "RENAMEDLG" and "ASKNEXTVOL".
+PromptDialogs& Win32PromptDialogs();
+
+// The standard open or save dialog: true when a file was chosen; `path`
+// (1024 bytes) is the initial and the resulting name. `firstPattern`, when
+// given, is offered as the first filter before "All files".
+bool ChooseFile(HWND owner, const char* title, char* path, bool save, const char* firstPattern);
+
+// Stops after a fatal error: shows the dialog reading "Close" and waits for
+// the user.
+void StopAfterFatalError();

@@ -1,0 +1,59 @@
+#include <windows.h>
+#include <richedit.h>
+
+#include "support/memory.h"
+#include "ui/dialogs_win32.h"
+#include "ui/html_view.h"
+#include "ui/install_state.h"
+#include "ui/resource_ids.h"
+#include "ui/sfx_settings.h"
+#include "ui/standins.h"
+
+namespace {
+
+BOOL OnLicenseInit(HWND dialog) {
+  InstallState& state = Install();
+  if (state.bitmap) {
+    SendDlgItemMessageA(dialog, IDC_LICENSE_BITMAP, STM_SETIMAGE, IMAGE_BITMAP,
+                        reinterpret_cast<LPARAM>(state.bitmap));
+  }
+  if (state.icon) SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(state.icon));
+  SendDlgItemMessageA(dialog, IDC_LICENSE_TEXT, EM_EXLIMITTEXT, 0, 65536);
+  SendDlgItemMessageA(dialog, IDC_LICENSE_TEXT, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));
+  RunDialogScriptPass(dialog, state.commentText, ScriptPass::LicenseDialog);
+
+  SfxSettings& settings = Settings();
+  if (!settings.licenseText) {
+    EndDialog(dialog, 1);  // nothing to accept
+    return TRUE;
+  }
+  if (state.licenseView) {
+    ShowHtmlText(*state.licenseView, ModuleInstance(), GetDlgItem(dialog, IDC_LICENSE_TEXT),
+                 settings.licenseText);
+  } else {
+    SetDlgItemTextA(dialog, IDC_LICENSE_TEXT, settings.licenseText);
+  }
+  MemFree(settings.licenseText);
+  settings.licenseText = nullptr;
+  return TRUE;
+}
+
+INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  DialogTranslationHook(dialog, message, "LICENSEDLG");
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnLicenseInit(dialog);
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) EndDialog(dialog, 1);
+      if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR RunLicenseDialog() {
+  return DialogBoxParamA(ModuleInstance(), "LICENSEDLG", nullptr, LicenseDialogProc, 0);
+}

@@ -1,0 +1,85 @@
+#include "ui/program_start.h"
+
+#include <windows.h>
+
+#include "report/errors.h"
+#include "report/hooks.h"
+#include "support/dbcs.h"
+#include "support/memory.h"
+#include "ui/command_line.h"
+#include "ui/control_modules.h"
+#include "ui/dialogs_win32.h"
+#include "ui/html_view.h"
+#include "ui/install_state.h"
+#include "ui/message_catalog.h"
+#include "ui/post_install.h"
+#include "ui/prompts.h"
+#include "ui/resource_ids.h"
+#include "ui/sfx_settings.h"
+#include "ui/system_libraries.h"
+
+namespace {
+
+void PublishEnvironment(const char* commandLine, const char* modulePath) {
+  if (commandLine) SetEnvironmentVariableA("sfxcmd", commandLine);
+  SetEnvironmentVariableA("sfxname", modulePath);
+}
+
+// The elevated copy did the installation, so its result is the
+// installation's result: a failure there must not end here as success.
+ExitCode ResultOfElevatedCopy(HANDLE process) {
+  WaitForProcess(process);
+  DWORD code = 0;
+  const bool known = GetExitCodeProcess(process, &code) != FALSE;
+  CloseHandle(process);
+  return known ? static_cast<ExitCode>(code) : ExitCode::Success;
+}
+
+}  // namespace
+
+void ProgramMain() {
+  RestrictLibrarySearch();
+  BuildDbcsTable();
+  InstallState& state = Install();
+  const char* commandLine = GetCommandLineA();
+  if (commandLine) ParseCommandLine(commandLine, Settings());
+  GetModuleFileNameA(nullptr, state.modulePath, sizeof state.modulePath);
+  PublishEnvironment(commandLine, state.modulePath);
+
+  HINSTANCE instance = ModuleInstance();
+  state.icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
+  state.bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_SIDE));
+  ControlModules modules;
+  LoadControlModules(modules);
+  LoadMessageCatalog(Catalog(), state.modulePath);
+  DetectLayout(Catalog(), FindResourceA(instance, "RTL", reinterpret_cast<LPCSTR>(RT_DIALOG)) != nullptr);
+  InstallDialogHooks();
+  {
+    HtmlView startView;
+    HtmlView licenseView;
+    state.startView = &startView;
+    state.licenseView = &licenseView;
+    DialogBoxParamA(instance, "STARTDLG", nullptr, StartDialogProc, 0);
+    state.mainWindow = nullptr;
+    state.startView = nullptr;
+    state.licenseView = nullptr;
+  }
+  FreeControlModules(modules);
+  FreeMessageCatalog(Catalog());
+  if (Settings().tempMode) DeleteTempFolder();
+  WipePasswords();
+  if (state.commentLength > 0) MemFree(state.commentText);
+  state.commentText = nullptr;
+  if (state.bitmap) DeleteObject(static_cast<HGDIOBJ>(state.bitmap));
+
+  if (Errors().code == ExitCode::Success && Interaction().cancelState != CancelState::Running) {
+    Raise(ExitCode::UserBreak);
+  }
+  Interaction().cancelState = CancelState::Closing;
+  ExitCode code = Errors().code;
+  if (state.elevatedProcess) {
+    const ExitCode elevatedCode = ResultOfElevatedCopy(static_cast<HANDLE>(state.elevatedProcess));
+    if (code == ExitCode::Success) code = elevatedCode;
+  }
+  ExitProcess(static_cast<UINT>(code));
+}

@@ -1,0 +1,96 @@
+#include "ui/prompts.h"
+
+#include "report/hooks.h"
+#include "fs/folders.h"
+#include "support/strings.h"
+
+namespace {
+
+char dialogPassword[SfxPasswordSize];
+
+// Writes zeros the compiler may not drop as dead stores.
+void Wipe(char* buffer, size_t size) {
+  volatile char* p = buffer;
+  for (size_t i = 0; i < size; i++) p[i] = 0;
+}
+
+}  // namespace
+
+char* DialogPassword() {
+  return dialogPassword;
+}
+
+void WipePasswords() {
+  Wipe(dialogPassword, sizeof dialogPassword);
+  Wipe(Settings().password, sizeof Settings().password);
+}
+
+bool AnswerPassword(PromptDialogs& dialogs, int32_t mode, const char* fileName, char* out,
+                    uint32_t size) {
+  if (size == 0) return false;
+  SfxSettings& settings = Settings();
+  if (settings.password[0] != 0) {
+    StrCopyZ(out, settings.password, size);
+    return true;
+  }
+  bool accepted = dialogPassword[0] != 0;
+  if (!accepted) accepted = dialogs.RunPasswordDialog(mode, fileName, dialogPassword);
+  if (accepted) {
+    StrCopyZ(out, dialogPassword, size);
+  } else {
+    out[0] = 0;
+    Interaction().cancelState = CancelState::Cancelled;
+  }
+  if (out[0] != 0) {
+    // A typed password never goes on the elevated copy's command line.
+    StrCopyZ(settings.password, out, sizeof settings.password);
+    settings.passwordFromCommandLine = false;
+  }
+  return out[0] != 0;
+}
+
+void AnswerReplace(PromptDialogs& dialogs, char& answer, char* path, uint32_t newSize,
+                   uint32_t newTime) {
+  SfxSettings& settings = Settings();
+  for (;;) {
+    ReplaceAnswer code;
+    if (settings.overwriteAll) {
+      code = ReplaceAnswer::Yes;
+    } else if (settings.skipExisting) {
+      code = ReplaceAnswer::No;
+    } else {
+      code = dialogs.RunReplaceDialog(path, newSize, newTime);
+    }
+    switch (code) {
+      case ReplaceAnswer::YesToAll:
+        settings.overwriteAll = true;
+        [[fallthrough]];
+      case ReplaceAnswer::Yes:
+        ClearAttributes(path, nullptr);
+        answer = 'Y';
+        return;
+      case ReplaceAnswer::NoToAll:
+        settings.skipExisting = true;
+        [[fallthrough]];
+      case ReplaceAnswer::No:
+        answer = 'N';
+        return;
+      case ReplaceAnswer::Cancel:
+        Interaction().cancelState = CancelState::Cancelled;
+        answer = 'C';
+        return;
+      case ReplaceAnswer::Rename:
+        if (dialogs.RunRenameDialog(path)) {
+          answer = 'R';
+          return;
+        }
+        break;  // a cancelled rename asks the whole question again
+      case ReplaceAnswer::NotShown:
+        return;
+    }
+  }
+}
+
+int32_t AnswerNextVolume(PromptDialogs& dialogs, char* path) {
+  return dialogs.RunNextVolumeDialog(path) ? 1 : 0;
+}

@@ -1,0 +1,56 @@
+// The questions the extraction asks while it runs: the password, the next
+// volume and whether an existing file is to be replaced. The answers'
+// rules (a password is asked once, Yes to All and No to All are
+// remembered, a cancelled rename asks again) are here; the dialogs that
+// ask are behind PromptDialogs, the Win32 templates in the product and
+// scripted answers in the tests.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/sfx_settings.h"
+
+// The result of the replace dialog.
+enum class ReplaceAnswer : int32_t {
+  NotShown = 0,  // the dialog could not be opened
+  Yes = 1,
+  No = 2,
+  YesToAll = 3,
+  Rename = 4,
+  Cancel = 5,
+  NoToAll = 6,
+};
+
+class PromptDialogs {
+public:
+  virtual ~PromptDialogs() = default;
+  // Asks for a password for `fileName`; `mode` 2 means the archive's
+  // headers, which may be read before the start dialog is visible. True on
+  // OK with the text (at most SfxPasswordSize - 1 characters) in `out`.
+  virtual bool RunPasswordDialog(int32_t mode, const char* fileName, char* out) = 0;
+  // Shows the existing `path` beside the new file's size and time.
+  virtual ReplaceAnswer RunReplaceDialog(const char* path, uint32_t newSize, uint32_t newTime) = 0;
+  // True on OK with the new name in `path` (a 1024-byte buffer).
+  virtual bool RunRenameDialog(char* path) = 0;
+  // True on OK with the confirmed volume path in `path` (1024 bytes).
+  virtual bool RunNextVolumeDialog(char* path) = 0;
+};
+
+// The text typed into the password dialog; wiped at program end.
+char* DialogPassword();
+void WipePasswords();
+
+// True when `out` (`size` bytes) holds a non-empty password. The first
+// password given (by -p or typed) is answered from then on without asking;
+// Cancel empties `out` and cancels the installation.
+bool AnswerPassword(PromptDialogs& dialogs, int32_t mode, const char* fileName, char* out,
+                    uint32_t size);
+
+// Sets `answer` to 'Y', 'N', 'R' (new name in `path`) or 'C'; leaves it
+// alone when the dialog could not be shown. Clears the attributes of a file
+// that is to be replaced.
+void AnswerReplace(PromptDialogs& dialogs, char& answer, char* path, uint32_t newSize,
+                   uint32_t newTime);
+
+// 1 when the user confirmed a volume path (now in `path`), 0 on Cancel.
+int32_t AnswerNextVolume(PromptDialogs& dialogs, char* path);

@@ -1,0 +1,138 @@
+#include "ui/prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "report/hooks.h"
+#include "support/strings.h"
+#include "testlib/scripted_hooks.h"
+
+namespace {
+
+// Answers the dialogs from queues and records what was asked.
+class ScriptedPrompts : public PromptDialogs {
+public:
+  std::deque<std::string> passwords;  // "" is Cancel
+  std::deque<ReplaceAnswer> replaceAnswers;
+  std::deque<std::string> renames;  // "" is Cancel
+  std::vector<std::string> asked;
+
+  bool RunPasswordDialog(int32_t mode, const char* fileName, char* out) override {
+    asked.push_back("password " + std::to_string(mode) + ": " + fileName);
+    const std::string answer = passwords.empty() ? "" : passwords.front();
+    if (!passwords.empty()) passwords.pop_front();
+    if (answer.empty()) return false;
+    StrCopyZ(out, answer.c_str(), SfxPasswordSize);
+    return true;
+  }
+  ReplaceAnswer RunReplaceDialog(const char* path, uint32_t, uint32_t) override {
+    asked.push_back(std::string("replace: ") + path);
+    const ReplaceAnswer answer = replaceAnswers.empty() ? ReplaceAnswer::NotShown : replaceAnswers.front();
+    if (!replaceAnswers.empty()) replaceAnswers.pop_front();
+    return answer;
+  }
+  bool RunRenameDialog(char* path) override {
+    asked.push_back(std::string("rename: ") + path);
+    const std::string answer = renames.empty() ? "" : renames.front();
+    if (!renames.empty()) renames.pop_front();
+    if (answer.empty()) return false;
+    StrCopyZ(path, answer.c_str(), 1024);
+    return true;
+  }
+  bool RunNextVolumeDialog(char*) override { return false; }
+};
+
+class PromptsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Settings() = SfxSettings();
+    WipePasswords();
+  }
+  void TearDown() override {
+    Settings() = SfxSettings();
+    WipePasswords();
+  }
+  ScriptedHooks hooks;  // fresh interaction fields
+  ScriptedPrompts dialogs;
+};
+
+TEST_F(PromptsTest, CommandLinePasswordIsNeverAskedFor) {
+  StrCopyZ(Settings().password, "given", sizeof Settings().password);
+  char out[128];
+  EXPECT_TRUE(AnswerPassword(dialogs, 1, "a.txt", out, sizeof out));
+  EXPECT_STREQ(out, "given");
+  EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(PromptsTest, TypedPasswordIsAskedOnceAndNotForTheElevatedCopy) {
+  Settings().passwordFromCommandLine = true;  // an empty -p
+  dialogs.passwords = {"typed"};
+  char out[128];
+  EXPECT_TRUE(AnswerPassword(dialogs, 2, "setup.exe", out, sizeof out));
+  EXPECT_TRUE(AnswerPassword(dialogs, 1, "b.txt", out, sizeof out));
+  EXPECT_STREQ(out, "typed");
+  EXPECT_EQ(dialogs.asked, std::vector<std::string>{"password 2: setup.exe"});
+  EXPECT_STREQ(Settings().password, "typed");
+  EXPECT_FALSE(Settings().passwordFromCommandLine);
+  WipePasswords();
+  EXPECT_STREQ(Settings().password, "");
+  EXPECT_STREQ(DialogPassword(), "");
+}
+
+TEST_F(PromptsTest, CancelledPasswordEmptiesTheAnswerAndCancels) {
+  char out[128] = "old";
+  EXPECT_FALSE(AnswerPassword(dialogs, 1, "a.txt", out, sizeof out));
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
+  EXPECT_FALSE(hooks.ReportFileStart("next", false));
+}
+
+TEST_F(PromptsTest, ReplaceAnswersAndTheOnesThatAreRemembered) {
+  char path[1024] = "dest/file.txt";
+  char answer = 0;
+  dialogs.replaceAnswers = {ReplaceAnswer::No, ReplaceAnswer::YesToAll};
+  AnswerReplace(dialogs, answer, path, 10, 0);
+  EXPECT_EQ(answer, 'N');
+  AnswerReplace(dialogs, answer, path, 10, 0);
+  EXPECT_EQ(answer, 'Y');
+  answer = 0;
+  AnswerReplace(dialogs, answer, path, 10, 0);  // Yes to All: not asked again
+  EXPECT_EQ(answer, 'Y');
+  EXPECT_EQ(dialogs.asked.size(), 2u);
+
+  Settings() = SfxSettings();
+  dialogs.replaceAnswers = {ReplaceAnswer::NoToAll};
+  AnswerReplace(dialogs, answer, path, 10, 0);
+  AnswerReplace(dialogs, answer, path, 10, 0);
+  EXPECT_EQ(answer, 'N');
+  EXPECT_EQ(dialogs.asked.size(), 3u);
+}
+
+TEST_F(PromptsTest, CancelledRenameAsksTheReplaceQuestionAgain) {
+  char path[1024] = "dest/file.txt";
+  char answer = 0;
+  dialogs.replaceAnswers = {ReplaceAnswer::Rename, ReplaceAnswer::Rename};
+  dialogs.renames = {"", "dest/other.txt"};
+  AnswerReplace(dialogs, answer, path, 10, 0);
+  EXPECT_EQ(answer, 'R');
+  EXPECT_STREQ(path, "dest/other.txt");
+  EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"replace: dest/file.txt", "rename: dest/file.txt",
+                                                      "replace: dest/file.txt", "rename: dest/file.txt"}));
+}
+
+TEST_F(PromptsTest, CancelAndUnshownDialog) {
+  char path[1024] = "f";
+  char answer = 'x';
+  AnswerReplace(dialogs, answer, path, 1, 0);  // the dialog could not be shown
+  EXPECT_EQ(answer, 'x');
+  EXPECT_EQ(Interaction().cancelState, CancelState::Running);
+  dialogs.replaceAnswers = {ReplaceAnswer::Cancel};
+  AnswerReplace(dialogs, answer, path, 1, 0);
+  EXPECT_EQ(answer, 'C');
+  EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
+}
+
+}  // namespace
