@@ -48,11 +48,11 @@ public:
 class PromptsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Settings() = SfxSettings();
+    ResetSettings();
     WipePasswords();
   }
   void TearDown() override {
-    Settings() = SfxSettings();
+    ResetSettings();
     WipePasswords();
   }
   ScriptedHooks hooks;  // fresh interaction fields
@@ -103,7 +103,7 @@ TEST_F(PromptsTest, ReplaceAnswersAndTheOnesThatAreRemembered) {
   EXPECT_EQ(answer, 'Y');
   EXPECT_EQ(dialogs.asked.size(), 2u);
 
-  Settings() = SfxSettings();
+  ResetSettings();
   dialogs.replaceAnswers = {ReplaceAnswer::NoToAll};
   AnswerReplace(dialogs, answer, path, 10, 0);
   AnswerReplace(dialogs, answer, path, 10, 0);
