@@ -1,9 +1,8 @@
-#include <cstdio>
-
 #include "app/overwrite.h"
 #include "fs/file_handle.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
+#include "support/charset.h"
 #include "support/strings.h"
 
 namespace {
@@ -21,8 +20,8 @@ bool ReplaceNamePart(const char* name, const char* newPart, char* out) {
 // A free "rtmp<n>" beside `name`, n = 0, 123, 246, ... below 10000.
 bool FindTemporaryName(const char* name, char* out) {
   for (int number = 0; number < 10000; number += 123) {
-    char part[32];
-    snprintf(part, sizeof part, "rtmp%d", number);
+    char part[NameBufferSize];
+    FormatText(part, "rtmp%d", number);
     if (!ReplaceNamePart(name, part, out)) return false;
     if (!Exists(out, nullptr)) return true;
   }

@@ -1,10 +1,10 @@
 #include "report/errors.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "report/hooks.h"
 #include "report/messages.h"
+#include "support/charset.h"
 #include "support/memory.h"
 
 namespace {
@@ -75,7 +75,7 @@ void ReportError(const char* format, ...) {
   char text[4096];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  FormatTextV(text, format, args);
   va_end(args);
   LogError("%s", text);
   if (savedError != 0) SetLastSystemError(savedError);
@@ -130,7 +130,7 @@ void ReportCreateError(const char* name) {
 bool AskRetryWrite(const char* name) {
   if (errorState.noRetryPrompt) return false;
   char text[1280];
-  snprintf(text, sizeof text, LoadText(MsgWriteError), NameOrEmpty(name));
+  FormatText(text, LoadText(MsgWriteError), NameOrEmpty(name));
   uint32_t savedError = LastSystemError();
   bool retry = Hooks().AskRetry(text, LoadText(MsgError));
   SetLastSystemError(savedError);
