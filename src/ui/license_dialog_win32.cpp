@@ -7,7 +7,7 @@
 #include "ui/install_state.h"
 #include "ui/resource_ids.h"
 #include "ui/sfx_settings.h"
-#include "ui/standins.h"
+#include "ui/dialog_script.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "ui/install_state.h"
 #include "ui/message_log.h"
 #include "ui/resource_ids.h"
-#include "ui/standins.h"
+#include "ui/dialog_script.h"
 
 namespace {
 

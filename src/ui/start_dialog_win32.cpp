@@ -27,7 +27,7 @@
 #include "ui/post_install.h"
 #include "ui/resource_ids.h"
 #include "ui/sfx_settings.h"
-#include "ui/standins.h"
+#include "ui/dialog_script.h"
 #include "ui/system_libraries.h"
 
 namespace {
