@@ -24,6 +24,7 @@ ART=""
 STUB_PID=""
 STUB_RC=""
 XVFB_PID=""
+CLEANUP=()
 
 fail() {
     echo "FAIL ($CASE): $*" >&2
@@ -39,6 +40,8 @@ e2e_begin() {
     mkdir -p "$ART"
     WORK=$(mktemp -d)
     trap e2e_end EXIT
+    # An installer's default destination is the current folder.
+    cd "$WORK"
     start_display
     echo "$CASE: artifacts in $ART"
 }
@@ -59,7 +62,8 @@ start_display() {
 # Ends what the test started: the installer if it still runs, the Wine
 # processes of the private prefix, the display, the scratch folder.
 e2e_end() {
-    local rc=$?
+    local rc=$? step
+    for step in "${CLEANUP[@]}"; do eval "$step" || true; done
     if [ -n "$STUB_PID" ] && kill -0 "$STUB_PID" 2>/dev/null; then
         kill -9 "$STUB_PID" 2>/dev/null || true
     fi
@@ -224,4 +228,55 @@ expect_tree() {
         fail "the installed files differ from the packed ones"
     fi
     diff -r "$1" "$2" >/dev/null || fail "an installed file's content differs"
+}
+
+# make_payload DIR: the files that the installers carry: a folder tree with
+# an empty file and an empty folder, text and incompressible data, a
+# read-only file, and times with a 100 ns remainder, as the archive keeps
+# them.
+make_payload() {
+    local dir="$1"
+    mkdir -p "$dir/app/docs" "$dir/app/empty folder"
+    printf 'hello from the installer\r\n' >"$dir/app/readme.txt"
+    seq 1 20000 | sed 's/^/line of text /' >"$dir/app/docs/manual.txt"
+    head -c 200000 /dev/urandom >"$dir/app/data.bin"
+    : >"$dir/app/empty.txt"
+    printf 'do not change' >"$dir/app/locked.txt"
+    find "$dir" -type f -exec touch -d '2021-06-15 10:20:30.1234567' {} +
+    touch -d '1999-12-31 23:59:58' "$dir/app/docs/manual.txt"
+    chmod a-w "$dir/app/locked.txt"
+}
+
+# The start dialog's title and template size, and the middle of its
+# buttons in template units.
+START_DIALOG="Pelkon self-extracting archive"
+START_W=347
+START_H=224
+INSTALL_BUTTON=(241 214)
+CANCEL_BUTTON=(308 214)
+
+# answer TITLE BUTTON_ID [SHOT]: waits for a dialog, keeps a screenshot of
+# it when SHOT is given, clicks one of its buttons and waits until that
+# dialog is gone, so that a question asked again is not mistaken for it.
+answer() {
+    local id waited=0
+    id=$(wait_window "$1")
+    [ -z "${3:-}" ] || screenshot "$3"
+    click_control "$1" "$2"
+    while grep -qx "$id" <<<"$(xdotool search --onlyvisible --name "^${1}\$" 2>/dev/null)"; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt $((100 * TIME_SCALE)) ] || fail "\"$1\" stays open after the click on $2"
+    done
+}
+
+# wait_for_file PATH [SECONDS]: until PATH exists.
+wait_for_file() {
+    local limit=$(( ${2:-30} * TIME_SCALE )) waited=0
+    while [ ! -e "$1" ]; do
+        kill -0 "$STUB_PID" 2>/dev/null || fail "the installer ended before $1 appeared"
+        sleep 0.05
+        waited=$((waited + 1))
+        [ $waited -lt $((limit * 20)) ] || fail "$1 did not appear in $limit s"
+    done
 }

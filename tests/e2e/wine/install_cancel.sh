@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Cancel in the start dialog, before Install and while a large file is
+# being extracted: exit code 255 both times; nothing is installed in the
+# first case, and in the second the half-written file is removed while the
+# file completed before it stays.
+source "$(dirname "$0")/harness.sh"
+e2e_begin install_cancel
+
+mkdir -p "$WORK/payload"
+printf 'small file\r\n' >"$WORK/payload/first.txt"
+head -c 400000000 /dev/zero >"$WORK/payload/large.bin"
+make_installer "$WORK/setup.exe" "" "$WORK/payload" -m0 -- first.txt large.bin
+
+# Before extraction.
+run_installer "$WORK/setup.exe" "-d$(win_path "$WORK/before")"
+dialog=$(wait_window "$START_DIALOG" 60)
+click_template_point "$dialog" $START_W $START_H "${CANCEL_BUTTON[@]}"
+wait_window_closed "$START_DIALOG"
+wait_installer 30
+expect_exit 255
+[ ! -e "$WORK/before" ] || fail "Cancel before Install left $(ls -A "$WORK/before")"
+
+# During extraction.
+run_installer "$WORK/setup.exe" "-d$(win_path "$WORK/during")"
+dialog=$(wait_window "$START_DIALOG" 60)
+click_template_point "$dialog" $START_W $START_H "${INSTALL_BUTTON[@]}"
+wait_for_file "$WORK/during/large.bin"
+screenshot extracting
+click_template_point "$dialog" $START_W $START_H "${CANCEL_BUTTON[@]}"
+wait_installer 60
+expect_exit 255
+[ "$(cat "$WORK/during/first.txt")" = $'small file\r' ] || fail "first.txt was not kept whole"
+[ ! -e "$WORK/during/large.bin" ] || fail "the cancelled file was left behind ($(stat -c %s "$WORK/during/large.bin") bytes)"

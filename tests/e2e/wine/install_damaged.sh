@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# An installer whose packed data was damaged after it was made: the log
+# shows the CRC error as an error line in bold dark red, a warning box
+# reports it, the Install button then reads "Close", the damaged file is
+# not left behind and the exit code is 3.
+source "$(dirname "$0")/harness.sh"
+e2e_begin install_damaged
+
+mkdir -p "$WORK/payload"
+printf 'first file\r\n' >"$WORK/payload/a.txt"
+head -c 5000 /dev/zero | tr '\0' 'B' >"$WORK/payload/b.txt"
+printf 'third file\r\n' >"$WORK/payload/c.txt"
+make_installer "$WORK/setup.exe" "" "$WORK/payload" -m0 -- a.txt b.txt c.txt
+# One byte of b.txt's stored data, after the stub.
+offset=$(grep -obUaF BBBB "$WORK/setup.exe" | head -1 | cut -d: -f1)
+printf 'X' | dd of="$WORK/setup.exe" bs=1 seek="$offset" conv=notrunc status=none
+
+run_installer "$WORK/setup.exe" "-d$(win_path "$WORK/dest")"
+dialog=$(wait_window "$START_DIALOG" 60)
+click_template_point "$dialog" $START_W $START_H "${INSTALL_BUTTON[@]}"
+answer Error 1 warning
+wait_window_closed Error
+screenshot log
+
+controls "$START_DIALOG" >"$WORK/controls.txt"
+log=$(awk -F'\t' '$1 == 103 { print $4 }' "$WORK/controls.txt")
+button=$(awk -F'\t' '$1 == 1 { print $4 }' "$WORK/controls.txt")
+[[ "$log" == *"CRC failed in b.txt"* ]] || fail "the log does not report the CRC error: $log"
+[ "$button" = Close ] || fail "the Install button reads \"$button\", not \"Close\""
+# Error lines are drawn in RGB(160, 0, 0); nothing else in the dialog is.
+colours=$(convert "$ART/log.png" -format '%c' histogram:info:-)
+grep -q '(160,0,0)' <<<"$colours" || fail "no dark red error line in the screenshot"
+
+click_control "$START_DIALOG" 1
+wait_installer 30
+expect_exit 3
+[ -f "$WORK/dest/a.txt" ] && [ -f "$WORK/dest/c.txt" ] || fail "the sound files must be installed"
+[ ! -e "$WORK/dest/b.txt" ] || fail "the damaged file was left behind"
