@@ -2,6 +2,11 @@
 // file is hostile until checked: a header shorter than its 7 common bytes,
 // or a block that does not move the position forward, ends the walk with a
 // CRC error instead of looping or reading garbage.
+//
+// In an archive with encrypted headers every block after the main header
+// is stored as an 8-byte salt and the header encrypted in whole AES blocks;
+// the block's data follows unencrypted by this layer. A header that fails
+// its CRC after decryption means a wrong password.
 #include "archive/archive_reader.h"
 
 #include <cstdint>
@@ -41,7 +46,8 @@ ArchiveReader::ArchiveReader(char* password)
 }
 
 ArchiveReader::~ArchiveReader() {
-  MemFill(ownPassword_, 0, sizeof ownPassword_);
+  MemWipe(ownPassword_, sizeof ownPassword_);
+  WipeKeySlot(headerCipher);
 }
 
 bool ArchiveReader::OpenArchive(const char* name, const char16_t* wideName) {
@@ -104,13 +110,6 @@ bool ArchiveReader::ProbeArchive(bool enableBroken) {
     Raise(ExitCode::Warning);
     return false;
   }
-  // Encrypted headers need the header cipher, which this build does not
-  // have yet: refuse the archive like one of an unknown encryption version
-  // rather than decode ciphertext as headers.
-  if (encryptedHeaders) {
-    Raise(ExitCode::Warning);
-    return false;
-  }
 
   LookAheadForVolume();
   return true;
@@ -145,9 +144,63 @@ void ArchiveReader::LookAheadForVolume() {
 }
 
 void ArchiveReader::Fill(HeaderBuffer& buffer, uint32_t count) {
-  if (count == 0) return;
-  const int32_t got = Read(buffer.Room(count), count);
-  if (got > 0) buffer.Commit(uint32_t(got));
+  if (!headerEncrypted_) {
+    if (count == 0) return;
+    const int32_t got = Read(buffer.Room(count), count);
+    if (got > 0) buffer.Commit(uint32_t(got));
+    return;
+  }
+  // Bytes decrypted with an earlier block are handed out first.
+  const uint32_t have = uint32_t(buffer.decryptedEnd - buffer.size);
+  if (count <= have) {
+    buffer.Commit(count);
+    return;
+  }
+  const uint32_t n = (count - have + aes::BlockSize - 1) & ~uint32_t(aes::BlockSize - 1);
+  uint8_t* room = buffer.Room(have + n) + have;
+  // A short read leaves zeros to decrypt, never what the buffer held before;
+  // the header CRC then fails.
+  MemFill(room, 0, n);
+  if (Read(room, n) <= 0) return;
+  DecryptInPlace(headerCipher, room, int32_t(n));
+  buffer.decryptedEnd = buffer.size + int32_t(have + n);
+  buffer.Commit(count);
+}
+
+bool ArchiveReader::StartEncryptedHeader() {
+  if (Read(headerSalt, SaltSize) < int32_t(SaltSize)) return false;
+  if (password_[0] == 0 && !Hooks().AskPassword(2, narrowName, password_, PasswordBufferSize)) {
+    // Stops the program, unless a user break cannot end it yet; then the
+    // reading fails on the closed file.
+    Close();
+    FatalExit(ExitCode::UserBreak);
+    return false;
+  }
+  DeriveKey(headerCipher, password_, headerSalt, mainHeader.encryptVersion >= 36, false);
+  return true;
+}
+
+// An end block that reserves space behind itself is accepted whatever its
+// CRC says when the 7 bytes before the current position are zero.
+bool ArchiveReader::EndsInReservedSpace() {
+  if (blockHeader.headType != EndArchiveType || !(blockHeader.flags & ReservedSpaceFlag)) return false;
+  const int64_t here = Tell();
+  if (here < 7) return false;
+  bool zero = Seek(here - 7, SeekOrigin::Begin);
+  for (int i = 0; i < 7 && zero; i++) {
+    uint8_t byte = 1;
+    zero = Read(&byte, 1) == 1 && byte == 0;
+  }
+  Seek(here, SeekOrigin::Begin);
+  return zero;
+}
+
+uint32_t ArchiveReader::RefuseHeaderPassword() {
+  ReportError(LoadText(MsgEncryptedCrcFailed), narrowName);
+  Close();
+  brokenHeader = true;
+  Raise(ExitCode::CrcError);
+  return 0;
 }
 
 void ArchiveReader::ReportCorruptHeader(const char* name) {
@@ -158,6 +211,11 @@ uint32_t ArchiveReader::ReadBlockHeader() {
   const uint64_t previousNext = nextBlockPos;
   curBlockPos = uint64_t(Tell());
   HeaderBuffer buffer;
+  headerEncrypted_ = false;
+  if (encryptedHeaders && curBlockPos >= uint64_t(sfxOffset) + MarkerSize + MainHeaderSize) {
+    if (!StartEncryptedHeader()) return 0;
+    headerEncrypted_ = true;
+  }
 
   Fill(buffer, BlockHeaderSize);
   if (buffer.size == 0) {
@@ -173,6 +231,8 @@ uint32_t ArchiveReader::ReadBlockHeader() {
 
   DecodeBlockHeader(buffer, blockHeader);
   if (blockHeader.headSize < BlockHeaderSize) {
+    // Decrypted with a wrong key, any size can come out.
+    if (headerEncrypted_) return RefuseHeaderPassword();
     ReportCorruptHeader("???");
     brokenHeader = true;
     Raise(ExitCode::CrcError);
@@ -199,7 +259,11 @@ uint32_t ArchiveReader::ReadBlockHeader() {
       EntryHeader& header = isSubBlock ? subHeader : fileHeader;
       CopyCommonFields(blockHeader, header);
       DecodeEntryHeader(buffer, header);
-      if (header.fullPackSize > UINT64_MAX - nextBlockPos) {
+      // A header decrypted with a wrong key is reported as such below, not
+      // as a corrupt entry with a garbage name.
+      const bool wrongKey =
+          headerEncrypted_ && StoredHeaderCrc(buffer.HeaderCrc(false)) != header.headCrc;
+      if (!wrongKey && header.fullPackSize > UINT64_MAX - nextBlockPos) {
         // The next block's position would wrap to anywhere in the file, and
         // every entry met from there would read to the end of the file again.
         ReportCorruptHeader("???");
@@ -208,7 +272,7 @@ uint32_t ArchiveReader::ReadBlockHeader() {
         return 0;
       }
       nextBlockPos += header.fullPackSize;
-      if (header.headCrc != ComputedEntryHeaderCrc(buffer, header)) {
+      if (!wrongKey && header.headCrc != ComputedEntryHeaderCrc(buffer, header)) {
         if (isSubBlock) {
           const size_t length = StrLen(header.fileName);
           StrCopyZ(header.fileName + length, "- ???", NameBufferSize - length);
@@ -226,6 +290,12 @@ uint32_t ArchiveReader::ReadBlockHeader() {
 
   lastHeaderCrc = StoredHeaderCrc(buffer.HeaderCrc(false));
   currentBlockType = blockHeader.headType;
+
+  if (headerEncrypted_) {
+    // The padding to whole cipher blocks and the salt lie before the data.
+    nextBlockPos += uint64_t(buffer.decryptedEnd - buffer.size) + SaltSize;
+    if (lastHeaderCrc != blockHeader.headCrc && !EndsInReservedSpace()) return RefuseHeaderPassword();
+  }
 
   if (nextBlockPos <= curBlockPos) {
     ReportCorruptHeader("???");

@@ -11,6 +11,7 @@
 
 #include "archive/data_pipe.h"
 #include "archive/format.h"
+#include "crypt/key_derivation.h"
 #include "fs/file_handle.h"
 
 class HeaderBuffer;
@@ -72,14 +73,22 @@ public:
   bool notFirstVolume = false;
   uint8_t markerBytes[MarkerSize] = {};
   uint8_t headerSalt[SaltSize] = {};
+  // Key of the current encrypted header.
+  KeySlot headerCipher;
   // Unpacks comment and sub-block data.
   DataPipe subPipe;
 
 private:
   bool FindMarker();
   void LookAheadForVolume();
+  bool StartEncryptedHeader();
   void Fill(HeaderBuffer& buffer, uint32_t count);
+  bool EndsInReservedSpace();
+  uint32_t RefuseHeaderPassword();
   void ReportCorruptHeader(const char* name);
+
+  // The header being read is encrypted.
+  bool headerEncrypted_ = false;
 
   char ownPassword_[PasswordBufferSize] = {};
   char* password_;

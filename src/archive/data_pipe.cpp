@@ -51,12 +51,14 @@ void DataPipe::SetMemoryOutput(uint8_t* buffer, uint32_t capacity) {
   memoryOutputLeft = capacity;
 }
 
+DataPipe::~DataPipe() {
+  WipeKeySlot(decryptContext);
+}
+
 void DataPipe::SetDecryption(int32_t version, const char* password, const uint8_t* salt,
                              bool versionIs36OrMore) {
-  // The key derivation plugs in here. Until it does, an entry to decrypt
-  // keeps `decryptVersion` set and ReadPacked refuses its data: undecrypted
-  // bytes must never reach the output as if they were the entry.
   decryptVersion = (password != nullptr && password[0] != 0) ? version : 0;
+  DeriveKey(decryptContext, password, salt, versionIs36OrMore, version < 29);
 }
 
 const EntryHeader& DataPipe::CrcHeader() const {
@@ -70,7 +72,8 @@ void DataPipe::ReportProgress() {
 }
 
 int32_t DataPipe::ReadPacked(uint8_t* buffer, int32_t count) {
-  if (archive == nullptr || decryptVersion != 0) return -1;
+  if (archive == nullptr) return -1;
+  const int32_t capacity = count;
   int32_t total = 0;
   uint8_t* dest = buffer;
   int32_t result = 0;
@@ -99,6 +102,13 @@ int32_t DataPipe::ReadPacked(uint8_t* buffer, int32_t count) {
   if (result < 0) {
     CheckUserBreak();
     return -1;
+  }
+  if (decryptVersion != 0) {
+    // The last read of an entry may end inside a cipher block; its padding
+    // is decrypted along with it, but never beyond the caller's buffer.
+    int64_t run = (int64_t(total) + aes::BlockSize - 1) & ~int64_t(aes::BlockSize - 1);
+    if (run > capacity) run = capacity;
+    DecryptInPlace(decryptContext, buffer, int32_t(run));
   }
   CheckUserBreak();
   return total;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "crypt/key_derivation.h"
 #include "unpack/packed_io.h"
 
 class ArchiveReader;
@@ -23,20 +24,23 @@ public:
   DataPipe() { Reset(); }
   DataPipe(const DataPipe&) = delete;
   DataPipe& operator=(const DataPipe&) = delete;
-  ~DataPipe() = default;
+  ~DataPipe();
 
   // Every field back to its starting value.
   void Reset();
   // A null argument leaves the previous value in place.
   void SetSource(ArchiveReader* archive, FileHandle* output);
   void SetMemoryOutput(uint8_t* buffer, uint32_t capacity);
-  // Entries with `version` 0 are not decrypted. See data_pipe.cpp for what
-  // happens to encrypted data while this build has no cipher.
+  // Sets up the key of the next entry's data. Entries with `version` 0, or
+  // without a password, are not decrypted.
   void SetDecryption(int32_t version, const char* password, const uint8_t* salt,
                      bool versionIs36OrMore);
 
   // The bytes placed in `buffer`: 0 when the entry's packed data is used up,
   // -1 on failure (archive closed, read error, a volume switch that failed).
+  // Encrypted data is decrypted in one run over the bytes read, also when
+  // they came from two volumes; a read that ends inside a cipher block has
+  // that whole block decrypted when `buffer` has room for it.
   int32_t ReadPacked(uint8_t* buffer, int32_t count) override;
   void WriteUnpacked(const uint8_t* data, uint32_t count) override;
   // The user-break check: a cancel is noticed during long filter work too.
@@ -66,6 +70,7 @@ public:
   uint32_t unpackedCrc;
   uint32_t packedCrc;
   int32_t decryptVersion;
+  KeySlot decryptContext;
 
 private:
   const EntryHeader& CrcHeader() const;

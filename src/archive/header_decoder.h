@@ -33,6 +33,9 @@ public:
   ByteArray data;
   int32_t size = 0;  // bytes available
   int32_t pos = 0;   // read position
+  // Encrypted headers: bytes read and decrypted so far, from offset 0. They
+  // come in whole cipher blocks, so this runs ahead of `size`.
+  int32_t decryptedEnd = 0;
 
 private:
   bool Fits(uint32_t count) const { return int64_t(pos) + count <= int64_t(size); }

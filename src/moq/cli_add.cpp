@@ -16,6 +16,7 @@
 #include "pack/comment_writer.h"
 #include "pack/entry_coder.h"
 #include "pack/lz_encoder.h"
+#include "pack/os_random.h"
 #include "report/errors.h"
 #include "report/messages.h"
 #include "support/charset.h"
@@ -376,6 +377,17 @@ int RunAddCommand(const CliOptions& options) {
   }
   ArchiveSettings settings;
   settings.solid = options.solid;
+  if (options.passwordGiven) {
+    settings.password = options.password.c_str();
+    settings.encryptHeaders = options.encryptHeaders;
+    // A salt that repeats across archives would let one derivation serve
+    // them all; only the system's random source is good enough.
+    if (!OsRandomBytes(settings.salt, sizeof settings.salt)) {
+      LogError("No random salt could be had from the system");
+      archive.CloseAndDelete();
+      return static_cast<int>(ExitCode::FatalError);
+    }
+  }
   writer.Begin(settings);
   const int method = options.method >= 0 ? options.method : LzEncoder::DefaultLevel;
   // The comment goes first: readers look for it before the first entry.

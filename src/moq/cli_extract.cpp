@@ -1,6 +1,7 @@
 #include "moq/cli_commands.h"
 
 #include "app/extraction_run.h"
+#include "report/hooks.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
 #include "moq/cli_terminal_hooks.h"
@@ -59,6 +60,8 @@ int RunExtractCommand(const CliOptions& cli) {
   // A Ctrl+C that came after the run's last check still ends it as
   // cancelled: the exit code must not say that all went well.
   terminal.hooks.PumpOneMessage();
+  // As the installer does at its end: a run the user cancelled (at a
+  // password question, say) without any other result is a user break.
   if (Interaction().cancelState != CancelState::Running) Raise(ExitCode::UserBreak);
   return static_cast<int>(Errors().code);
 }

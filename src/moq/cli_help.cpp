@@ -21,15 +21,17 @@ const char GeneralHelp[] =
     "9 create error, 255 cancelled.\n";
 
 const char ExtractHelp[] =
-    "Usage: moq x ARCHIVE [-o DIR] [-p PASSWORD] [-y | -n] [-q] [MASKS...]\n"
+    "Usage: moq x ARCHIVE [-o DIR] [-p[PASSWORD]] [-y | -n] [-q] [MASKS...]\n"
     "\n"
     "Extracts the entries of ARCHIVE (a plain archive or an installer made\n"
     "with -sfx) with their full paths. Names that try to leave the\n"
     "destination are cut back to a path inside it.\n"
     "\n"
     "  -o DIR       extract into DIR instead of the current folder\n"
-    "  -p PASSWORD  password of encrypted entries; without it, a terminal\n"
-    "               is asked when one is needed\n"
+    "  -p[PASSWORD] password of encrypted entries, glued to -p. Without a\n"
+    "               value it is typed at the terminal without echo, or read\n"
+    "               as one line from standard input when that is not a\n"
+    "               terminal. Without -p a terminal is asked when needed.\n"
     "  -y           replace existing files without asking\n"
     "  -n           never replace existing files (skip those entries)\n"
     "               Without -y or -n a terminal is asked; with no terminal\n"
@@ -42,16 +44,16 @@ const char ExtractHelp[] =
     "Error lines go to standard error. The exit code says how it went (moq --help).\n";
 
 const char TestHelp[] =
-    "Usage: moq t ARCHIVE [-p PASSWORD] [-q] [MASKS...]\n"
+    "Usage: moq t ARCHIVE [-p[PASSWORD]] [-q] [MASKS...]\n"
     "\n"
     "Decodes every entry (or those matching MASKS) and compares its CRC,\n"
     "writing nothing. Messages and exit codes are those of moq x.\n"
     "\n"
-    "  -p PASSWORD  password of encrypted entries\n"
+    "  -p[PASSWORD] password of encrypted entries, as for moq x\n"
     "  -q           quiet: no progress bar and no per-entry lines\n";
 
 const char ListHelp[] =
-    "Usage: moq l ARCHIVE [-p PASSWORD]\n"
+    "Usage: moq l ARCHIVE [-p[PASSWORD]]\n"
     "\n"
     "Lists one line per entry: attributes, size, packed size, ratio, date\n"
     "and time, CRC-32, method, flags and name. Flags: S solid (continues\n"
@@ -60,11 +62,12 @@ const char ListHelp[] =
     "where it starts in the file (SFX offset), solid, volume, comment,\n"
     "and the comment's text. Control characters are shown escaped.\n"
     "\n"
-    "  -p PASSWORD  password for an archive whose headers are encrypted\n";
+    "  -p[PASSWORD] password of an archive whose headers are encrypted, as\n"
+    "               for moq x\n";
 
 const char AddHelp[] =
-    "Usage: moq a ARCHIVE [-m0..-m5 | -mp[ORDER][:MB]] [-s] [-sfx STUB [-catalog FILE]] [-c FILE] [-q]\n"
-    "             FILES...\n"
+    "Usage: moq a ARCHIVE [-m0..-m5 | -mp[ORDER][:MB]] [-s] [-p[PASSWORD] | -hp[PASSWORD]]\n"
+    "             [-sfx STUB [-catalog FILE]] [-c FILE] [-q] FILES...\n"
     "\n"
     "Creates ARCHIVE from FILES; folders are added with everything in them.\n"
     "Names are stored as given, without a drive, leading separators or\n"
@@ -80,6 +83,12 @@ const char AddHelp[] =
     "               (default 64), which extraction needs as well\n"
     "  -s           solid: entries share one compression state, which packs\n"
     "               many small similar files much better\n"
+    "  -p[PASSWORD] encrypt the files' data with AES-128 under PASSWORD (glued\n"
+    "               to -p, at most 127 bytes). Without a value it is typed\n"
+    "               twice at the terminal without echo, or read as one line\n"
+    "               from standard input when that is not a terminal.\n"
+    "  -hp[PASSWORD] the same, and encrypt the headers too: without the\n"
+    "               password not even the names can be listed\n"
     "  -sfx STUB    make an installer: write the program STUB (moqsfx.exe)\n"
     "               followed by the archive\n"
     "  -catalog FILE  with -sfx: place the message catalog FILE (the\n"

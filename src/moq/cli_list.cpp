@@ -12,6 +12,7 @@
 #include "report/errors.h"
 #include "report/messages.h"
 #include "support/charset.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -128,6 +129,65 @@ void Print(const std::string& line) {
   std::fputc('\n', stdout);
 }
 
+void ListArchive(const CliOptions& options, char* password) {
+  ArchiveReader reader(password);
+  if (!reader.OpenOrReport(options.archive.c_str(), nullptr)) {
+    Raise(ExitCode::OpenError);
+    return;
+  }
+  if (!reader.ProbeArchive(true)) {
+    LogError(LoadText(MsgUnknownFormat));
+    Raise(ExitCode::Warning);
+    return;
+  }
+  // A refused header password has closed the archive and said so.
+  if (!reader.IsOpen()) return;
+  ByteArray commentText;
+  const bool haveCommentText = ReadComment(reader, commentText);
+  Print("Archive: " + Showable(options.archive));
+  Print(FormatListHeader());
+  ListTotals totals;
+  bool nextVolume = false;
+  bool comment = reader.hasComment;
+  while (reader.ReadBlockHeader() != 0) {
+    if (reader.currentBlockType == FileHeaderType) {
+      const ListRow row = RowOf(reader.fileHeader);
+      Print(FormatListRow(row));
+      if (row.isDirectory) {
+        ++totals.folders;
+      } else {
+        ++totals.files;
+        totals.size += row.size;
+        totals.packed += row.packed;
+      }
+    } else if (reader.currentBlockType == SubBlockType) {
+      if (StrEqual(reader.subHeader.fileName, "CMT") == 0) comment = true;
+    } else if (reader.currentBlockType == EndArchiveType) {
+      nextVolume = (reader.endHeader.flags & NextVolumeFlag) != 0;
+      break;
+    }
+    reader.SkipToNextBlock();
+  }
+  Print(FormatListHeader().substr(FormatListHeader().find('\n') + 1));
+  Print(FormatListTotals(totals));
+  char facts[512];
+  std::snprintf(facts, sizeof facts,
+                "\nSFX offset: %u%s\nSolid: %s\nVolume: %s\nComment: %s\nEncrypted headers: %s",
+                reader.sfxOffset, reader.sfxOffset != 0 ? " (installer module)" : "",
+                reader.isSolid ? "yes" : "no",
+                !reader.isVolume ? "no"
+                : nextVolume     ? (reader.notFirstVolume ? "yes, continues in the next volume"
+                                                          : "yes, first volume")
+                : reader.notFirstVolume ? "yes, last volume"
+                                        : "yes",
+                comment ? "present" : "none", reader.encryptedHeaders ? "yes" : "no");
+  Print(facts);
+  if (haveCommentText) {
+    Print("\nComment:");
+    Print(EscapeForTerminal(std::string(reinterpret_cast<const char*>(commentText.items), size_t(commentText.count))));
+  }
+}
+
 }  // namespace
 
 int RunListCommand(const CliOptions& options) {
@@ -135,61 +195,7 @@ int RunListCommand(const CliOptions& options) {
   ResetErrors();
   char password[PasswordBufferSize] = {};
   StrCopyZ(password, options.password.c_str(), sizeof password);
-  {
-    ArchiveReader reader(password);
-    if (!reader.OpenOrReport(options.archive.c_str(), nullptr)) {
-      Raise(ExitCode::OpenError);
-      return static_cast<int>(Errors().code);
-    }
-    if (!reader.ProbeArchive(true) || !reader.IsOpen()) {
-      LogError(LoadText(MsgUnknownFormat));
-      Raise(ExitCode::Warning);
-      return static_cast<int>(Errors().code);
-    }
-    ByteArray commentText;
-    const bool haveCommentText = ReadComment(reader, commentText);
-    Print("Archive: " + Showable(options.archive));
-    Print(FormatListHeader());
-    ListTotals totals;
-    bool nextVolume = false;
-    bool comment = reader.hasComment;
-    while (reader.ReadBlockHeader() != 0) {
-      if (reader.currentBlockType == FileHeaderType) {
-        const ListRow row = RowOf(reader.fileHeader);
-        Print(FormatListRow(row));
-        if (row.isDirectory) {
-          ++totals.folders;
-        } else {
-          ++totals.files;
-          totals.size += row.size;
-          totals.packed += row.packed;
-        }
-      } else if (reader.currentBlockType == SubBlockType) {
-        if (StrEqual(reader.subHeader.fileName, "CMT") == 0) comment = true;
-      } else if (reader.currentBlockType == EndArchiveType) {
-        nextVolume = (reader.endHeader.flags & NextVolumeFlag) != 0;
-        break;
-      }
-      reader.SkipToNextBlock();
-    }
-    Print(FormatListHeader().substr(FormatListHeader().find('\n') + 1));
-    Print(FormatListTotals(totals));
-    char facts[512];
-    std::snprintf(facts, sizeof facts,
-                  "\nSFX offset: %u%s\nSolid: %s\nVolume: %s\nComment: %s\nEncrypted headers: %s",
-                  reader.sfxOffset, reader.sfxOffset != 0 ? " (installer module)" : "",
-                  reader.isSolid ? "yes" : "no",
-                  !reader.isVolume ? "no"
-                  : nextVolume     ? (reader.notFirstVolume ? "yes, continues in the next volume"
-                                                            : "yes, first volume")
-                  : reader.notFirstVolume ? "yes, last volume"
-                                          : "yes",
-                  comment ? "present" : "none", reader.encryptedHeaders ? "yes" : "no");
-    Print(facts);
-    if (haveCommentText) {
-      Print("\nComment:");
-      Print(EscapeForTerminal(std::string(reinterpret_cast<const char*>(commentText.items), size_t(commentText.count))));
-    }
-  }
+  ListArchive(options, password);
+  MemWipe(password, sizeof password);
   return static_cast<int>(Errors().code);
 }

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "crypt/key_derivation.h"
 #include "moq/cli_commands.h"
 #include "moq/cli_help.h"
 #include "moq/cli_options.h"
+#include "moq/cli_password.h"
 #include "moq/cli_text.h"
 #include "moq/cli_version.h"
 
@@ -13,16 +15,32 @@ namespace {
 // A command line moq cannot run: nothing was done. 2 is also what a fatal
 // error gives, so scripts that only tell success from failure need no list.
 const int CommandLineErrorCode = 2;
+// No password was typed where one was asked for: the user gave up.
+const int CancelledCode = 255;
 
-}  // namespace
-
-int MoqMain(int argc, const char* const* argv) {
-  const CliParseResult parsed = ParseCliArguments(argc, argv);
-  if (!parsed.ok) {
-    std::fprintf(stderr, "moq: %s\nTry 'moq --help'.\n", Showable(parsed.error).c_str());
-    return CommandLineErrorCode;
+// 0 when the command can go on with its password (or needs none).
+int SettlePassword(CliOptions& options) {
+  PasswordResult result = PasswordResult::Given;
+  if (options.passwordGiven && options.password.empty())
+    result = ObtainPassword(SystemConsole(), options.command == CliCommand::Add, options.password);
+  if (options.password.size() > MaxPasswordLength) result = PasswordResult::TooLong;
+  switch (result) {
+    case PasswordResult::Given:
+      return 0;
+    case PasswordResult::Cancelled:
+      std::fprintf(stderr, "moq: no password given\n");
+      return CancelledCode;
+    case PasswordResult::Mismatch:
+      std::fprintf(stderr, "moq: the passwords do not match\n");
+      return CommandLineErrorCode;
+    case PasswordResult::TooLong:
+      std::fprintf(stderr, "moq: a password has at most %d bytes\n", int(MaxPasswordLength));
+      return CommandLineErrorCode;
   }
-  const CliOptions& options = parsed.options;
+  return CommandLineErrorCode;
+}
+
+int Dispatch(const CliOptions& options) {
   switch (options.command) {
     case CliCommand::None:
     case CliCommand::Help:
@@ -40,4 +58,19 @@ int MoqMain(int argc, const char* const* argv) {
       return RunAddCommand(options);
   }
   return CommandLineErrorCode;
+}
+
+}  // namespace
+
+int MoqMain(int argc, const char* const* argv) {
+  CliParseResult parsed = ParseCliArguments(argc, argv);
+  if (!parsed.ok) {
+    std::fprintf(stderr, "moq: %s\nTry 'moq --help'.\n", Showable(parsed.error).c_str());
+    return CommandLineErrorCode;
+  }
+  CliOptions& options = parsed.options;
+  int code = SettlePassword(options);
+  if (code == 0) code = Dispatch(options);
+  WipeString(options.password);
+  return code;
 }

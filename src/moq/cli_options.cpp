@@ -24,15 +24,15 @@ bool IsHelpSwitch(const char* arg) {
 // Which switches a command accepts; anything else is an error rather than
 // being ignored, so that a typing mistake never extracts somewhere else.
 struct SwitchSet {
-  bool out, password, replace, quiet, method, solid, sfx, comment;
+  bool out, password, replace, quiet, method, solid, sfx, comment, headerPassword;
 };
 
 SwitchSet SwitchesOf(CliCommand command) {
   switch (command) {
-    case CliCommand::Extract: return {true, true, true, true, false, false, false, false};
-    case CliCommand::Test:    return {false, true, false, true, false, false, false, false};
-    case CliCommand::List:    return {false, true, false, false, false, false, false, false};
-    case CliCommand::Add:     return {false, false, false, true, true, true, true, true};
+    case CliCommand::Extract: return {true, true, true, true, false, false, false, false, false};
+    case CliCommand::Test:    return {false, true, false, true, false, false, false, false, false};
+    case CliCommand::List:    return {false, true, false, false, false, false, false, false, false};
+    case CliCommand::Add:     return {false, true, false, true, true, true, true, true, true};
     default:                  return {};
   }
 }
@@ -128,9 +128,18 @@ private:
                                 CliCommandName(o.command) + "'";
     const char letter = arg[1];
     if (letter == 'o' && allowed.out) return TakeValue(arg, 2, o.outDir, error);
+    // The password is glued to its switch or absent (then it is asked
+    // for): "-p NAME" must never take a name for the password.
     if (letter == 'p' && allowed.password) {
       o.passwordGiven = true;
-      return TakeValue(arg, 2, o.password, error);
+      o.password = arg + 2;
+      return true;
+    }
+    if (letter == 'h' && arg[2] == 'p' && allowed.headerPassword) {
+      o.passwordGiven = true;
+      o.encryptHeaders = true;
+      o.password = arg + 3;
+      return true;
     }
     if ((letter == 'y' || letter == 'n') && arg[2] == 0 && allowed.replace) {
       const ReplaceMode mode = letter == 'y' ? ReplaceMode::All : ReplaceMode::Never;

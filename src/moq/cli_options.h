@@ -30,8 +30,9 @@ struct CliOptions {
   std::string archive;
   std::vector<std::string> names;  // x, t: entry masks; a: files and folders to add
   std::string outDir;              // x -o
-  std::string password;            // x, t, l -p
-  bool passwordGiven = false;
+  std::string password;            // -pPASSWORD (x, t, l, a), -hpPASSWORD (a)
+  bool passwordGiven = false;      // -p or -hp, with or without a value
+  bool encryptHeaders = false;     // a -hp
   ReplaceMode replace = ReplaceMode::Ask;
   bool quiet = false;              // -q: no progress bar, no per-entry lines
   int method = -1;                 // a -m0..-m5; -1 when not given; 5 with -mp

@@ -25,6 +25,13 @@ public:
   }
   bool CanAsk() override { return IsTerminal(StdStream::Input); }
   bool ReadLine(std::string& line, bool echo) override { return ReadTerminalLine(line, echo); }
+  bool ReadInputLine(std::string& line) override {
+    line.clear();
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n') line.push_back(char(c));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return c != EOF || !line.empty();
+  }
   unsigned Width() override { return TerminalWidth(); }
   uint64_t NowMilliseconds() override {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

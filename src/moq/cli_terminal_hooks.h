@@ -19,6 +19,8 @@ public:
   // Whether a person can be asked (standard input is a terminal).
   virtual bool CanAsk() = 0;
   virtual bool ReadLine(std::string& line, bool echo) = 0;
+  // One line of standard input that is not a terminal (a script's pipe).
+  virtual bool ReadInputLine(std::string& line) { return false; }
   virtual unsigned Width() = 0;
   virtual uint64_t NowMilliseconds() = 0;
   virtual bool TakeInterrupt() = 0;

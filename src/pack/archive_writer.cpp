@@ -7,6 +7,8 @@
 #include "pack/name_encoder.h"
 #include "pack/record_writer.h"
 #include "support/crc32.h"
+#include "support/memory.h"
+#include "support/strings.h"
 
 bool MemorySink::Write(const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -118,7 +120,16 @@ bool ContainsMarker(const uint8_t* bytes, size_t size) {
   return false;
 }
 
+// Encrypted stored data is padded to whole cipher blocks, up to 15 bytes
+// more than the file.
+constexpr uint64_t MaxCipherPadding = aes::BlockSize - 1;
+
 }  // namespace
+
+ArchiveWriter::~ArchiveWriter() {
+  MemWipe(password_, sizeof password_);
+  MemWipe(partialBlock_, sizeof partialBlock_);
+}
 
 bool ArchiveWriter::Put(const void* data, size_t size) {
   if (size == 0) return true;
@@ -140,12 +151,45 @@ bool ArchiveWriter::WriteStub(const void* bytes, size_t size) {
   return Put(bytes, size);
 }
 
+// Each encrypted header is its salt, then the header padded with zeros to
+// whole cipher blocks and encrypted from the derived IV on.
+void ArchiveWriter::SealHeader(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& sealed) const {
+  const size_t padded = (bytes.size() + MaxCipherPadding) & ~MaxCipherPadding;
+  sealed.assign(settings_.salt, settings_.salt + SaltSize);
+  sealed.insert(sealed.end(), bytes.begin(), bytes.end());
+  sealed.resize(SaltSize + padded, 0);
+  uint8_t key[aes::KeySize], iv[aes::BlockSize];
+  DeriveKeyAndIv(password_, settings_.salt, false, key, iv);
+  AesEncryptor cipher;
+  cipher.SetKey(key, iv);
+  cipher.EncryptCbc(sealed.data() + SaltSize, padded / aes::BlockSize);
+  MemWipe(key, sizeof key);
+  MemWipe(iv, sizeof iv);
+}
+
+bool ArchiveWriter::PutHeader(const std::vector<uint8_t>& bytes) {
+  if (!settings_.encryptHeaders) return Put(bytes.data(), bytes.size());
+  std::vector<uint8_t> sealed;
+  SealHeader(bytes, sealed);
+  return Put(sealed.data(), sealed.size());
+}
+
 bool ArchiveWriter::Begin(const ArchiveSettings& settings) {
   if (stage_ != Stage::Start) return false;
   settings_ = settings;
+  settings_.password = nullptr;
+  encrypted_ = settings.password != nullptr && settings.password[0] != 0;
+  if (encrypted_) {
+    if (strlen(settings.password) > MaxPasswordLength) return false;
+    StrCopyZ(password_, settings.password, sizeof password_);
+  } else if (settings.encryptHeaders) {
+    return false;
+  }
   archiveStart_ = sink_.Size();
   if (!Put(ArchiveMarker, MarkerSize)) return false;
-  HeaderBuilder header(ArchiveHeaderType, settings.solid ? SolidFlag : 0);
+  uint16_t flags = settings.solid ? SolidFlag : 0;
+  if (settings.encryptHeaders) flags |= EncryptedHeadersFlag;
+  HeaderBuilder header(ArchiveHeaderType, flags);
   header.Put16(0);  // highPosAv
   header.Put32(0);  // posAv
   header.Finish();
@@ -203,6 +247,7 @@ void ArchiveWriter::EncodeEntry(const PendingEntry& entry, uint32_t fileCrc,
     header.Put32(uint32_t(entry.unpackedSize >> 32));
   }
   header.PutBytes(entry.nameField.data(), entry.nameField.size());
+  if (entry.flags & SaltFlag) header.PutBytes(settings_.salt, SaltSize);
   if (entry.flags & ExtendedTimeFlag) PutExtendedTime(header, entry.info);
   header.Finish();
   out = header.Bytes();
@@ -219,7 +264,7 @@ bool ArchiveWriter::AddDirectory(const EntryInfo& info) {
   std::vector<uint8_t> bytes;
   EncodeEntry(entry, 0, bytes);
   if (bytes.size() > 0xFFFF) return false;
-  return Put(bytes.data(), bytes.size());
+  return PutHeader(bytes);
 }
 
 bool ArchiveWriter::BeginFile(const EntryInfo& info, const PackMethod& packing,
@@ -229,10 +274,14 @@ bool ArchiveWriter::BeginFile(const EntryInfo& info, const PackMethod& packing,
   entry.flags = LongBlockFlag;
   if (settings_.extendedTime) entry.flags |= ExtendedTimeFlag;
   if (packing.solid) entry.flags |= SolidEntryFlag;
+  if (encrypted_) entry.flags |= EncryptedFlag | SaltFlag;
   // A 32-bit size of all ones would read back as "unknown". Packed data may
   // come out slightly larger than the input, so packed methods switch to
-  // 64-bit sizes with some room to spare.
-  const uint64_t largeFrom = packing.method == StoredMethod ? 0xFFFFFFFFull : 0xF0000000ull;
+  // 64-bit sizes with some room to spare, as does stored data that the
+  // cipher pads.
+  const uint64_t largeFrom = packing.method != StoredMethod ? 0xF0000000ull
+                             : encrypted_                   ? 0xFFFFFFFFull - MaxCipherPadding
+                                                            : 0xFFFFFFFFull;
   if (unpackedSize >= largeFrom) entry.flags |= LargeSizeFlag;
   if (!BuildNameField(info, entry.nameField, entry.flags)) return false;
   entry.info = info;
@@ -243,11 +292,44 @@ bool ArchiveWriter::BeginFile(const EntryInfo& info, const PackMethod& packing,
   std::vector<uint8_t> bytes;
   EncodeEntry(entry, 0, bytes);
   if (bytes.size() > 0xFFFF) return false;
-  if (!Put(bytes.data(), bytes.size())) return false;
+  if (!PutHeader(bytes)) return false;
   entry_ = std::move(entry);
   packedCrc_ = 0xFFFFFFFFu;
+  if (encrypted_) {
+    // Every entry's data starts a new chain from the derived IV.
+    uint8_t key[aes::KeySize], iv[aes::BlockSize];
+    DeriveKeyAndIv(password_, settings_.salt, packing.unpVer >= 36, key, iv);
+    dataCipher_.SetKey(key, iv);
+    MemWipe(key, sizeof key);
+    MemWipe(iv, sizeof iv);
+    partialSize_ = 0;
+  }
   stage_ = Stage::InEntry;
   return true;
+}
+
+// Whole cipher blocks go out at once; the rest waits in `partialBlock_`.
+bool ArchiveWriter::PutEncrypted(const uint8_t* data, size_t size) {
+  constexpr size_t ChunkSize = 1 << 16;
+  uint8_t chunk[ChunkSize];
+  bool ok = true;
+  while (ok && size > 0) {
+    const size_t room = ChunkSize - partialSize_;
+    const size_t take = size < room ? size : room;
+    memcpy(chunk, partialBlock_, partialSize_);
+    memcpy(chunk + partialSize_, data, take);
+    const size_t filled = partialSize_ + take;
+    const size_t whole = filled & ~MaxCipherPadding;
+    dataCipher_.EncryptCbc(chunk, whole / aes::BlockSize);
+    ok = Put(chunk, whole);
+    entry_.packedSize += whole;
+    partialSize_ = filled - whole;
+    memcpy(partialBlock_, chunk + whole, partialSize_);
+    data += take;
+    size -= take;
+  }
+  MemWipe(chunk, sizeof chunk);
+  return ok;
 }
 
 bool ArchiveWriter::WritePacked(const void* data, size_t size) {
@@ -258,15 +340,29 @@ bool ArchiveWriter::WritePacked(const void* data, size_t size) {
     packedCrc_ = UpdateCrc32(packedCrc_, p + done, n);
     done += n;
   }
+  if (encrypted_) return PutEncrypted(p, size);
   entry_.packedSize += size;
   return Put(data, size);
 }
 
 bool ArchiveWriter::EndFile(uint32_t fileCrc) {
   if (stage_ != Stage::InEntry) return false;
+  if (encrypted_ && partialSize_ > 0) {
+    memset(partialBlock_ + partialSize_, 0, aes::BlockSize - partialSize_);
+    dataCipher_.EncryptCbc(partialBlock_, 1);
+    if (!Put(partialBlock_, aes::BlockSize)) return false;
+    entry_.packedSize += aes::BlockSize;
+    partialSize_ = 0;
+  }
   if (!(entry_.flags & LargeSizeFlag) && entry_.packedSize > 0xFFFFFFFFull) return Fail();
   std::vector<uint8_t> bytes;
   EncodeEntry(entry_, fileCrc, bytes);
+  // Same length as the header written at BeginFile, sealed or not.
+  if (settings_.encryptHeaders) {
+    std::vector<uint8_t> sealed;
+    SealHeader(bytes, sealed);
+    bytes.swap(sealed);
+  }
   if (!sink_.WriteAt(entry_.headerOffset, bytes.data(), bytes.size())) return Fail();
   stage_ = Stage::Open;
   return true;
@@ -303,7 +399,7 @@ bool ArchiveWriter::AddPackedSubBlock(const char* name, const void* packed, size
   header.Put32(fileAttr);
   header.PutBytes(name, nameSize);
   header.Finish();
-  if (!Put(header.Bytes().data(), header.Size())) return false;
+  if (!PutHeader(header.Bytes())) return false;
   return Put(packed, packedSize);
 }
 
@@ -311,7 +407,7 @@ bool ArchiveWriter::End() {
   if (stage_ != Stage::Open) return false;
   HeaderBuilder header(EndArchiveType, 0);
   header.Finish();
-  if (!Put(header.Bytes().data(), header.Size())) return false;
+  if (!PutHeader(header.Bytes())) return false;
   stage_ = Stage::Ended;
   return true;
 }

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "crypt/key_derivation.h"
 #include "fs/archive_time.h"
 #include "fs/file_handle.h"
+#include "pack/aes_encryptor.h"
 
 // Where archive bytes go. Bytes already written can be overwritten in place
 // (the header of an entry is finished after its data).
@@ -88,11 +90,21 @@ struct ArchiveSettings {
   bool solid = false;
   // Store times to 100 ns (extended time); without it only the MS-DOS time.
   bool extendedTime = true;
+  // With a password (not empty, at most MaxPasswordLength bytes), file data
+  // is encrypted; the writer keeps a copy until it is destroyed.
+  const char* password = nullptr;
+  // Every block after the main header is encrypted too (needs a password).
+  bool encryptHeaders = false;
+  // The salt of every key in the archive; a fresh random one per archive.
+  uint8_t salt[SaltSize] = {};
 };
 
 class ArchiveWriter {
 public:
   explicit ArchiveWriter(ArchiveSink& sink) : sink_(sink) {}
+  ~ArchiveWriter();
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
   // The installer stub: its bytes go before the archive. Fails when the
   // stub is so long that the reader's marker search would not reach the
@@ -103,11 +115,14 @@ public:
   bool AddDirectory(const EntryInfo& info);
 
   bool BeginFile(const EntryInfo& info, const PackMethod& packing, uint64_t unpackedSize);
+  // Encrypted with a password: the bytes are encrypted on their way out,
+  // and EndFile pads the last cipher block.
   bool WritePacked(const void* data, size_t size);
   // `fileCrc` is the CRC-32 of the unpacked data. For stored data it equals
   // PackedCrc().
   bool EndFile(uint32_t fileCrc);
-  // Complemented CRC-32 of the packed bytes of the current entry so far.
+  // Complemented CRC-32 of the packed bytes given to WritePacked for the
+  // current entry so far (before encryption).
   uint32_t PackedCrc() const { return ~packedCrc_; }
 
   // A whole stored file in one call.
@@ -141,6 +156,10 @@ private:
   };
 
   bool Put(const void* data, size_t size);
+  // A block header after the main header, encrypted when headers are.
+  bool PutHeader(const std::vector<uint8_t>& bytes);
+  void SealHeader(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& sealed) const;
+  bool PutEncrypted(const uint8_t* data, size_t size);
   bool Fail();
   bool BuildNameField(const EntryInfo& info, std::vector<uint8_t>& field, uint16_t& flags) const;
   void EncodeEntry(const PendingEntry& entry, uint32_t fileCrc, std::vector<uint8_t>& out) const;
@@ -151,4 +170,11 @@ private:
   uint64_t archiveStart_ = 0;
   PendingEntry entry_;
   uint32_t packedCrc_ = 0xFFFFFFFFu;
+
+  char password_[MaxPasswordLength + 1] = {};
+  bool encrypted_ = false;
+  AesEncryptor dataCipher_;
+  // The start of a cipher block that the entry's next bytes complete.
+  uint8_t partialBlock_[aes::BlockSize] = {};
+  size_t partialSize_ = 0;
 };

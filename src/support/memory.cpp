@@ -9,6 +9,11 @@ void MemFill(void* dst, int value, size_t n) {
   if (n != 0) memset(dst, value, n);
 }
 
+void MemWipe(void* dst, size_t n) {
+  volatile unsigned char* p = static_cast<volatile unsigned char*>(dst);
+  for (size_t i = 0; i < n; i++) p[i] = 0;
+}
+
 void MemCopy(void* dst, const void* src, size_t n) {
   if (n != 0) memcpy(dst, src, n);
 }

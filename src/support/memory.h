@@ -15,6 +15,9 @@ void MemFree(void* block);
 void* MemRealloc(void* block, size_t size);
 
 void MemFill(void* dst, int value, size_t n);
+// Zeroes memory that held a secret (a password, a key). Unlike MemFill it is
+// never dropped as a dead store, even right before the memory is freed.
+void MemWipe(void* dst, size_t n);
 // The regions must not overlap.
 void MemCopy(void* dst, const void* src, size_t n);
 // Correct for overlapping regions.

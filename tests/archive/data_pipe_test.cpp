@@ -10,6 +10,7 @@
 #include "report/errors.h"
 #include "report/tick_count.h"
 #include "report/user_break.h"
+#include "pack/aes_encryptor.h"
 #include "support/crc32.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/scripted_hooks.h"
@@ -204,16 +205,30 @@ TEST_F(DataPipeTest, ClosedArchiveFailsAtOnce) {
   EXPECT_EQ(hooks.progressCalls, 0);
 }
 
-TEST_F(DataPipeTest, EncryptedDataIsNeverPassedOnUndecrypted) {
-  OpenEntry("ciphertext......", 16);
-  pipe.SetDecryption(29, "secret", nullptr, false);
-  std::vector<uint8_t> out(16, 0);
-  pipe.SetMemoryOutput(out.data(), 16);
-  pipe.CopyStored(16);
-  EXPECT_EQ(pipe.unpackedTotal, 0u);
-  EXPECT_FALSE(CrcMatches());
+// Reads continue the cipher chain; the last one ends in the padding of a
+// stored entry (100 bytes in 112), which is decrypted along with it.
+TEST_F(DataPipeTest, EncryptedDataIsDecryptedAcrossReads) {
+  const uint8_t salt[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+  std::vector<uint8_t> plain(112, 0);
+  for (size_t i = 0; i < 100; i++) plain[i] = uint8_t(i * 7 + 3);
+  uint8_t key[16], iv[16];
+  ASSERT_TRUE(DeriveKeyAndIv("pipe secret", salt, false, key, iv));
+  std::vector<uint8_t> cipher = plain;
+  AesEncryptor encryptor;
+  encryptor.SetKey(key, iv);
+  encryptor.EncryptCbc(cipher.data(), cipher.size() / 16);
+  OpenEntry(std::string(cipher.begin(), cipher.end()), 100);
 
-  pipe.SetDecryption(29, "", nullptr, false);  // no password: nothing to decrypt
+  pipe.SetDecryption(29, "pipe secret", salt, false);
+  EXPECT_EQ(pipe.decryptVersion, 29);
+  std::vector<uint8_t> out(160, 0xEE);
+  EXPECT_EQ(pipe.ReadPacked(out.data(), 32), 32);
+  EXPECT_EQ(pipe.ReadPacked(out.data() + 32, 64), 64);
+  EXPECT_EQ(pipe.ReadPacked(out.data() + 96, 64), 16);
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 112), plain);
+  EXPECT_EQ(std::vector<uint8_t>(out.begin() + 112, out.end()), std::vector<uint8_t>(48, 0xEE));
+
+  pipe.SetDecryption(29, "", salt, false);  // no password: nothing to decrypt
   EXPECT_EQ(pipe.decryptVersion, 0);
 }
 

@@ -14,7 +14,7 @@ CliParseResult Parse(std::initializer_list<const char*> args) {
 }
 
 TEST(CliOptions, ExtractSwitchesGluedOrSeparateAnywhere) {
-  CliParseResult r = Parse({"x", "-oout dir", "setup.moq", "-p", "secret", "-y", "-q", "docs\\*.txt"});
+  CliParseResult r = Parse({"x", "-oout dir", "setup.moq", "-psecret", "-y", "-q", "docs\\*.txt"});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.options.command, CliCommand::Extract);
   EXPECT_EQ(r.options.archive, "setup.moq");
@@ -67,6 +67,25 @@ TEST(CliOptions, PpmMethod) {
     EXPECT_FALSE(r.ok) << bad;
     EXPECT_EQ(r.error, std::string("bad method ") + bad + ": use -mp[ORDER][:MB], ORDER 2..64, MB 1..256");
   }
+}
+
+// A password is glued to its switch or absent, never the next argument.
+TEST(CliOptions, Passwords) {
+  CliParseResult r = Parse({"x", "-p", "a.moq"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.options.passwordGiven);
+  EXPECT_EQ(r.options.password, "");
+  EXPECT_EQ(r.options.archive, "a.moq");
+
+  r = Parse({"a", "-hpsecret", "x.moq", "f"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.options.encryptHeaders);
+  EXPECT_EQ(r.options.password, "secret");
+  r = Parse({"a", "-pother", "x.moq", "f"});
+  EXPECT_FALSE(r.options.encryptHeaders);
+  EXPECT_EQ(r.options.password, "other");
+  EXPECT_TRUE(Parse({"a", "-hp", "x.moq", "f"}).options.passwordGiven);
+  EXPECT_FALSE(Parse({"x", "-hpsecret", "a.moq"}).ok);
 }
 
 TEST(CliOptions, DoubleDashEndsSwitches) {

@@ -13,6 +13,10 @@ ArchiveFixture::ArchiveFixture(const std::string& stub, bool solid) {
   EXPECT_TRUE(writer_.Begin(settings));
 }
 
+ArchiveFixture::ArchiveFixture(const ArchiveSettings& settings) {
+  EXPECT_TRUE(writer_.Begin(settings));
+}
+
 EntryInfo ArchiveFixture::Info(const std::string& name) {
   EntryInfo info;
   info.name = name;

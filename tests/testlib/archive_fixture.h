@@ -13,6 +13,8 @@ class ArchiveFixture {
 public:
   // `stub` bytes go before the archive, as in an installer module.
   explicit ArchiveFixture(const std::string& stub = "", bool solid = false);
+  // With the writer's settings (password, encrypted headers, salt).
+  explicit ArchiveFixture(const ArchiveSettings& settings);
 
   // Each returns the offset of the block it wrote.
   uint64_t AddFile(const std::string& name, const std::string& data);

@@ -1,0 +1,149 @@
+// Extraction of archives whose entries, or also whose headers, are
+// encrypted: round trips through the writer, wrong passwords and cancelled
+// password questions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/errors.h"
+#include "app/extraction_run.h"
+#include "pack/lz_encoder.h"
+#include "support/crc32.h"
+#include "testlib/archive_fixture.h"
+#include "testlib/extraction_fixture.h"
+#include "testlib/scripted_hooks.h"
+
+namespace {
+
+const char* const Password = "correct horse";
+
+ArchiveSettings Encrypted(bool headers, bool solid = false) {
+  ArchiveSettings settings;
+  settings.solid = solid;
+  settings.password = Password;
+  settings.encryptHeaders = headers;
+  for (uint8_t i = 0; i < SaltSize; i++) settings.salt[i] = uint8_t(0xA0 + i);
+  return settings;
+}
+
+std::string Text(size_t size, int seed) {
+  std::string text;
+  for (int i = 0; text.size() < size; i++) text += "line " + std::to_string((i * 7919 + seed) % 1000) + "\n";
+  text.resize(size);
+  return text;
+}
+
+void AddEntry(ArchiveFixture& fixture, LzEncoder* encoder, const std::string& name, const std::string& data,
+              bool solid) {
+  if (encoder == nullptr) {
+    fixture.AddFile(name, data);
+    return;
+  }
+  VectorSink packed;
+  ASSERT_TRUE(encoder->EncodeEntry(reinterpret_cast<const uint8_t*>(data.data()), data.size(), solid, packed));
+  PackMethod method;
+  method.method = '3';
+  method.solid = solid;
+  ArchiveWriter& writer = fixture.Writer();
+  ASSERT_TRUE(writer.BeginFile(ArchiveFixture::Info(name), method, data.size()));
+  ASSERT_TRUE(writer.WritePacked(packed.bytes.data(), packed.bytes.size()));
+  ASSERT_TRUE(writer.EndFile(Crc32Of(data.data(), uint32_t(data.size()))));
+}
+
+int CountLogged(const ScriptedHooks& hooks, const std::string& text) {
+  int n = 0;
+  for (const std::string& line : hooks.log) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+struct EncryptedExtractionTest : ::testing::Test {
+  ScriptedHooks hooks;
+  ExtractionFixture run;
+};
+
+// Sizes around the cipher block: empty, one whole block, and a rest.
+TEST(EncryptedExtraction, RoundTripsStoredAndPackedSolidAndNotWithAndWithoutHeaders) {
+  const std::string contents[3] = {"", Text(16, 1), Text(70000, 2)};
+  const char* const names[3] = {"empty.txt", "dir\\block.txt", "dir\\long.txt"};
+  for (int headers = 0; headers < 2; headers++) {
+    for (int solid = 0; solid < 2; solid++) {
+      for (int packed = 0; packed < 2; packed++) {
+        SCOPED_TRACE("headers " + std::to_string(headers) + " solid " + std::to_string(solid) + " packed " +
+                     std::to_string(packed));
+        ArchiveFixture fixture(Encrypted(headers, solid));
+        fixture.AddDirectory("dir");
+        LzEncoder encoder(3);
+        for (int i = 0; i < 3; i++) AddEntry(fixture, packed ? &encoder : nullptr, names[i], contents[i], solid && i > 0);
+        fixture.End();
+
+        ScriptedHooks hooks;
+        ExtractionFixture run;
+        hooks.passwords = {Password};
+        EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+        EXPECT_EQ(run.Read("empty.txt"), contents[0]);
+        EXPECT_EQ(run.Read("dir/block.txt"), contents[1]);
+        EXPECT_EQ(run.Read("dir/long.txt"), contents[2]);
+        EXPECT_TRUE(hooks.Errors().empty());
+        // Asked once: for the headers, or for the first entry.
+        EXPECT_EQ(CountLogged(hooks, "password "), 1);
+        EXPECT_TRUE(hooks.Logged(headers ? "password 2: " + run.dir.Path("archive.moq") : "password 1: empty.txt"));
+      }
+    }
+  }
+}
+
+TEST_F(EncryptedExtractionTest, WrongEntryPasswordLeavesNoFile) {
+  ArchiveFixture fixture(Encrypted(false));
+  fixture.AddFile("a.txt", Text(5000, 3));
+  fixture.AddFile("b.txt", "short");
+  fixture.End();
+  hooks.passwords = {"not it"};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
+  EXPECT_TRUE(hooks.Logged("error: CRC failed in the encrypted file a.txt (wrong password ?)"));
+  EXPECT_TRUE(hooks.Logged("error: CRC failed in the encrypted file b.txt (wrong password ?)"));
+  EXPECT_FALSE(run.Exists("a.txt"));
+  EXPECT_FALSE(run.Exists("b.txt"));
+}
+
+TEST_F(EncryptedExtractionTest, WrongHeaderPasswordNamesTheArchive) {
+  ArchiveFixture fixture(Encrypted(true));
+  fixture.AddFile("a.txt", "alpha");
+  fixture.End();
+  hooks.passwords = {"not it"};
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
+  const std::string expected =
+      "CRC failed in the encrypted file " + run.dir.Path("archive.moq") + " (wrong password ?)";
+  ASSERT_EQ(hooks.Errors().size(), 1u);
+  EXPECT_EQ(hooks.Errors()[0], expected);
+  EXPECT_FALSE(run.Exists("a.txt"));
+}
+
+TEST_F(EncryptedExtractionTest, CancelledEntryPasswordEndsTheArchive) {
+  ArchiveFixture fixture(Encrypted(false));
+  fixture.AddFile("a.txt", "alpha");
+  fixture.AddFile("b.txt", "beta");
+  fixture.End();
+  // Nothing was extracted: a warning.
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Warning);
+  EXPECT_TRUE(hooks.Logged("error: Wrong password for a.txt"));
+  EXPECT_EQ(CountLogged(hooks, "password 1: "), 1);
+  EXPECT_FALSE(run.Exists("a.txt"));
+  EXPECT_FALSE(run.Exists("b.txt"));
+  EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
+}
+
+TEST(EncryptedExtractionDeathTest, CancelledHeaderPasswordStopsWithUserBreak) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ArchiveFixture fixture(Encrypted(true));
+  fixture.AddFile("a.txt", "alpha");
+  fixture.End();
+  EXPECT_EXIT(
+      {
+        ScriptedHooks hooks;
+        ExtractionFixture run;
+        run.Extract(fixture);
+      },
+      testing::ExitedWithCode(255), "");
+}
+
+}  // namespace
