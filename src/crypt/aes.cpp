@@ -35,22 +35,9 @@ constexpr InverseTable MakeInverseTable() {
 constexpr InverseTable Td = MakeInverseTable();
 static_assert(Td.word[0x00] == 0x51F4A750u && Td.word[0xFF] == 0xD0B85742u);
 
-inline uint32_t Ror(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-inline uint32_t Load(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-inline void Store(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-
 inline uint32_t InvRound(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return Td.word[a >> 24] ^ Ror(Td.word[(b >> 16) & 0xFF], 8) ^ Ror(Td.word[(c >> 8) & 0xFF], 16) ^
-         Ror(Td.word[d & 0xFF], 24);
+  return Td.word[a >> 24] ^ aes::Ror(Td.word[(b >> 16) & 0xFF], 8) ^ aes::Ror(Td.word[(c >> 8) & 0xFF], 16) ^
+         aes::Ror(Td.word[d & 0xFF], 24);
 }
 
 inline uint32_t InvLastRound(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -60,21 +47,21 @@ inline uint32_t InvLastRound(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 void DecryptBlock(const uint8_t roundKeys[aes::Rounds + 1][aes::BlockSize], const uint8_t* in, uint8_t* out) {
   const uint8_t* rk = roundKeys[aes::Rounds];
-  uint32_t s0 = Load(in) ^ Load(rk), s1 = Load(in + 4) ^ Load(rk + 4);
-  uint32_t s2 = Load(in + 8) ^ Load(rk + 8), s3 = Load(in + 12) ^ Load(rk + 12);
+  uint32_t s0 = aes::Load(in) ^ aes::Load(rk), s1 = aes::Load(in + 4) ^ aes::Load(rk + 4);
+  uint32_t s2 = aes::Load(in + 8) ^ aes::Load(rk + 8), s3 = aes::Load(in + 12) ^ aes::Load(rk + 12);
   for (int round = aes::Rounds - 1; round >= 1; round--) {
     rk = roundKeys[round];
-    const uint32_t t0 = InvRound(s0, s3, s2, s1) ^ Load(rk);
-    const uint32_t t1 = InvRound(s1, s0, s3, s2) ^ Load(rk + 4);
-    const uint32_t t2 = InvRound(s2, s1, s0, s3) ^ Load(rk + 8);
-    const uint32_t t3 = InvRound(s3, s2, s1, s0) ^ Load(rk + 12);
+    const uint32_t t0 = InvRound(s0, s3, s2, s1) ^ aes::Load(rk);
+    const uint32_t t1 = InvRound(s1, s0, s3, s2) ^ aes::Load(rk + 4);
+    const uint32_t t2 = InvRound(s2, s1, s0, s3) ^ aes::Load(rk + 8);
+    const uint32_t t3 = InvRound(s3, s2, s1, s0) ^ aes::Load(rk + 12);
     s0 = t0, s1 = t1, s2 = t2, s3 = t3;
   }
   rk = roundKeys[0];
-  Store(out, InvLastRound(s0, s3, s2, s1) ^ Load(rk));
-  Store(out + 4, InvLastRound(s1, s0, s3, s2) ^ Load(rk + 4));
-  Store(out + 8, InvLastRound(s2, s1, s0, s3) ^ Load(rk + 8));
-  Store(out + 12, InvLastRound(s3, s2, s1, s0) ^ Load(rk + 12));
+  aes::Store(out, InvLastRound(s0, s3, s2, s1) ^ aes::Load(rk));
+  aes::Store(out + 4, InvLastRound(s1, s0, s3, s2) ^ aes::Load(rk + 4));
+  aes::Store(out + 8, InvLastRound(s2, s1, s0, s3) ^ aes::Load(rk + 8));
+  aes::Store(out + 12, InvLastRound(s3, s2, s1, s0) ^ aes::Load(rk + 12));
 }
 
 void InvMixColumns(uint8_t block[aes::BlockSize]) {

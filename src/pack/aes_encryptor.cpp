@@ -29,22 +29,9 @@ constexpr ForwardTable MakeForwardTable() {
 constexpr ForwardTable Te = MakeForwardTable();
 static_assert(Te.word[0x00] == 0xC66363A5u && Te.word[0xFF] == 0x2C16163Au);
 
-inline uint32_t Ror(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-inline uint32_t Load(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-inline void Store(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-
 inline uint32_t Round(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return Te.word[a >> 24] ^ Ror(Te.word[(b >> 16) & 0xFF], 8) ^ Ror(Te.word[(c >> 8) & 0xFF], 16) ^
-         Ror(Te.word[d & 0xFF], 24);
+  return Te.word[a >> 24] ^ aes::Ror(Te.word[(b >> 16) & 0xFF], 8) ^ aes::Ror(Te.word[(c >> 8) & 0xFF], 16) ^
+         aes::Ror(Te.word[d & 0xFF], 24);
 }
 
 inline uint32_t LastRound(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -54,21 +41,21 @@ inline uint32_t LastRound(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 void EncryptBlock(const uint8_t roundKeys[aes::Rounds + 1][aes::BlockSize], uint8_t* block) {
   const uint8_t* rk = roundKeys[0];
-  uint32_t s0 = Load(block) ^ Load(rk), s1 = Load(block + 4) ^ Load(rk + 4);
-  uint32_t s2 = Load(block + 8) ^ Load(rk + 8), s3 = Load(block + 12) ^ Load(rk + 12);
+  uint32_t s0 = aes::Load(block) ^ aes::Load(rk), s1 = aes::Load(block + 4) ^ aes::Load(rk + 4);
+  uint32_t s2 = aes::Load(block + 8) ^ aes::Load(rk + 8), s3 = aes::Load(block + 12) ^ aes::Load(rk + 12);
   for (int round = 1; round < aes::Rounds; round++) {
     rk = roundKeys[round];
-    const uint32_t t0 = Round(s0, s1, s2, s3) ^ Load(rk);
-    const uint32_t t1 = Round(s1, s2, s3, s0) ^ Load(rk + 4);
-    const uint32_t t2 = Round(s2, s3, s0, s1) ^ Load(rk + 8);
-    const uint32_t t3 = Round(s3, s0, s1, s2) ^ Load(rk + 12);
+    const uint32_t t0 = Round(s0, s1, s2, s3) ^ aes::Load(rk);
+    const uint32_t t1 = Round(s1, s2, s3, s0) ^ aes::Load(rk + 4);
+    const uint32_t t2 = Round(s2, s3, s0, s1) ^ aes::Load(rk + 8);
+    const uint32_t t3 = Round(s3, s0, s1, s2) ^ aes::Load(rk + 12);
     s0 = t0, s1 = t1, s2 = t2, s3 = t3;
   }
   rk = roundKeys[aes::Rounds];
-  Store(block, LastRound(s0, s1, s2, s3) ^ Load(rk));
-  Store(block + 4, LastRound(s1, s2, s3, s0) ^ Load(rk + 4));
-  Store(block + 8, LastRound(s2, s3, s0, s1) ^ Load(rk + 8));
-  Store(block + 12, LastRound(s3, s0, s1, s2) ^ Load(rk + 12));
+  aes::Store(block, LastRound(s0, s1, s2, s3) ^ aes::Load(rk));
+  aes::Store(block + 4, LastRound(s1, s2, s3, s0) ^ aes::Load(rk + 4));
+  aes::Store(block + 8, LastRound(s2, s3, s0, s1) ^ aes::Load(rk + 8));
+  aes::Store(block + 12, LastRound(s3, s0, s1, s2) ^ aes::Load(rk + 12));
 }
 
 }  // namespace
