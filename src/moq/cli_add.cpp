@@ -3,6 +3,7 @@
 // that the entries are in a stable order (by name within each folder) and
 // the progress bar knows the total.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "fs/paths.h"
 #include "moq/cli_commands.h"
 #include "moq/cli_terminal_hooks.h"
+#include "moq/cli_times.h"
 #include "pack/archive_writer.h"
 #include "pack/comment_writer.h"
 #include "pack/entry_coder.h"
@@ -326,11 +328,29 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int64_t
   return length == 0 || file.Read(bytes.data(), static_cast<uint32_t>(length)) == length;
 }
 
+// The times to store; false (reported) when SOURCE_DATE_EPOCH is set to
+// something that is not a time: a build meant to be reproducible must not
+// quietly become one that is not.
+bool ReadTimePolicy(const CliOptions& options, TimePolicy& policy) {
+  policy.accessTimes = options.accessTimes;
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == 0) return true;
+  if (!ParseSourceDateEpoch(epoch, policy.ceiling)) {
+    LogError("SOURCE_DATE_EPOCH is not a count of seconds: %s", epoch);
+    return false;
+  }
+  policy.clamped = true;
+  return true;
+}
+
 }  // namespace
 
 int RunAddCommand(const CliOptions& options) {
   ScopedTerminal terminal(options, false);
   ResetErrors();
+
+  TimePolicy timePolicy;
+  if (!ReadTimePolicy(options, timePolicy)) return static_cast<int>(ExitCode::FatalError);
 
   std::vector<uint8_t> stub;
   if (!options.sfxStub.empty() && !ReadWholeFile(options.sfxStub, stub, SignatureSearchWindow)) {
@@ -359,6 +379,7 @@ int RunAddCommand(const CliOptions& options) {
   FullPathName(options.archive.c_str(), archiveFull);
   Walker walker(archiveFull);
   for (const std::string& name : options.names) walker.AddArgument(name);
+  for (Item& item : walker.items) ApplyTimePolicy(timePolicy, item.mtime, item.ctime, item.atime);
 
   // An existing archive is replaced only by a complete new one: until then
   // the new one is written beside it.

@@ -1,8 +1,12 @@
 #include "moq/cli_options.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
+
+// More threads than this only add memory: each packs a whole entry at once.
+const int MaxThreads = 64;
 
 struct CommandName {
   const char* name;
@@ -154,6 +158,7 @@ private:
       o.quiet = true;
       return true;
     }
+    if (letter == 'm' && arg[2] == 't' && allowed.method) return TakeThreads(arg, o, error);
     if (letter == 'm' && allowed.method) {
       if (arg[2] == 'p') return TakePpm(arg, o, error);
       if (arg[2] >= '0' && arg[2] <= '5' && arg[3] == 0) {
@@ -167,11 +172,35 @@ private:
       o.solid = true;
       return true;
     }
+    if (std::strcmp(arg, "-ta") == 0 && allowed.method) {
+      o.accessTimes = true;
+      return true;
+    }
     if (std::strncmp(arg, "-sfx", 4) == 0 && allowed.sfx) return TakeValue(arg, 4, o.sfxStub, error);
     if (std::strncmp(arg, "-catalog", 8) == 0 && allowed.sfx) return TakeValue(arg, 8, o.catalogFile, error);
     if (letter == 'c' && allowed.comment) return TakeValue(arg, 2, o.commentFile, error);
     error = unknown;
     return false;
+  }
+
+  // -mtN or -mt N, N from 1 to MaxThreads.
+  bool TakeThreads(const char* arg, CliOptions& o, std::string& error) {
+    std::string value;
+    if (!TakeValue(arg, 3, value, error)) return false;
+    int threads = 0;
+    for (const char c : value) {
+      if (c < '0' || c > '9' || threads > MaxThreads) {
+        threads = 0;
+        break;
+      }
+      threads = threads * 10 + (c - '0');
+    }
+    if (threads < 1 || threads > MaxThreads) {
+      error = std::string("bad thread count ") + value + ": use -mt1 to -mt" + std::to_string(MaxThreads);
+      return false;
+    }
+    o.threads = threads;
+    return true;
   }
 
   // -mp, -mpORDER, -mpORDER:MB or -mp:MB.

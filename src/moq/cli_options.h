@@ -40,6 +40,8 @@ struct CliOptions {
   int ppmOrder = 0;                // its ORDER (2..64) and MB (1..256); 0 when not given
   int ppmMegabytes = 0;
   bool solid = false;              // a -s
+  bool accessTimes = false;        // a -ta: store last access times too
+  int threads = 0;                 // a -mtN: threads that pack; 0: one per core
   std::string sfxStub;             // a -sfx STUB
   std::string commentFile;         // a -c FILE: the archive comment (installer script)
   std::string catalogFile;         // a -catalog FILE: message catalog behind the -sfx stub

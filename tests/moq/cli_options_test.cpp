@@ -48,6 +48,20 @@ TEST(CliOptions, AddMethodSolidAndStub) {
   EXPECT_EQ(Parse({"a", "-sfxstub", "x.moq", "f"}).options.sfxStub, "stub");
 }
 
+TEST(CliOptions, ThreadsAndAccessTimes) {
+  CliParseResult r = Parse({"a", "-mt3", "x.moq", "f"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.threads, 3);
+  EXPECT_FALSE(r.options.accessTimes);
+  EXPECT_EQ(r.options.method, -1);
+  r = Parse({"a", "x.moq", "-mt", "64", "-ta", "f"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.threads, 64);
+  EXPECT_TRUE(r.options.accessTimes);
+  EXPECT_EQ(r.options.names, std::vector<std::string>{"f"});
+  EXPECT_EQ(Parse({"a", "x.moq", "f"}).options.threads, 0);
+}
+
 TEST(CliOptions, PpmMethod) {
   struct Case {
     const char* arg;
@@ -133,6 +147,12 @@ TEST(CliOptions, Errors) {
       {{"a", "x.moq", "-sx", "f"}, "unknown switch -sx for 'a'"},
       {{"x", "a.moq", "-yy"}, "unknown switch -yy for 'x'"},
       {{"x", "a.moq", "-c", "f"}, "unknown switch -c for 'x'"},
+      {{"a", "x.moq", "-mt0", "f"}, "bad thread count 0: use -mt1 to -mt64"},
+      {{"a", "x.moq", "-mt65", "f"}, "bad thread count 65: use -mt1 to -mt64"},
+      {{"a", "x.moq", "-mt2x", "f"}, "bad thread count 2x: use -mt1 to -mt64"},
+      {{"a", "x.moq", "-mt99999999999", "f"}, "bad thread count 99999999999: use -mt1 to -mt64"},
+      {{"a", "x.moq", "f", "-mt"}, "switch -mt needs a value"},
+      {{"x", "a.moq", "-ta"}, "unknown switch -ta for 'x'"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"moq"};
