@@ -7,7 +7,7 @@ ChildPlacement ScaleChildPlacement(const ScreenRect& child, const ScreenRect& wi
   ChildPlacement placement;
   placement.x = ((child.left - window.left) - frameWidth / 2) * widthPercent / 100;
   placement.y = ((child.top - window.top) - frameHeight) * heightPercent / 100;
-  placement.width = (child.right - child.left + 1) * widthPercent / 100;
-  placement.height = (child.bottom - child.top + 1) * heightPercent / 100;
+  placement.width = (child.right - child.left) * widthPercent / 100;
+  placement.height = (child.bottom - child.top) * heightPercent / 100;
   return placement;
 }

@@ -16,7 +16,7 @@ struct ChildPlacement {
 
 // Where a child control goes in a dialog scaled by the percentages: its
 // window rectangle `child` and the dialog's `window` in screen
-// coordinates, the dialog's frame sizes as measured before scaling (the
+// coordinates (right and bottom exclusive, as Windows gives them), the dialog's frame sizes as measured before scaling (the
 // height less the dialog frame).
 ChildPlacement ScaleChildPlacement(const ScreenRect& child, const ScreenRect& window, int32_t frameWidth,
                                    int32_t frameHeight, int32_t widthPercent, int32_t heightPercent);

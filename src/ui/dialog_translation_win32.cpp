@@ -26,8 +26,11 @@ void TranslateDialog(HWND dialog, const char* templateName) {
   RECT window, client;
   GetWindowRect(dialog, &window);
   GetClientRect(dialog, &client);
-  const int32_t frameWidth = (window.right - window.left + 1) - client.right;
-  int32_t frameHeight = (window.bottom - window.top + 1) - client.bottom;
+  // Window rectangles end outside the window (right and bottom exclusive),
+  // so a difference is already a size: no pixel is added, and a percentage
+  // of 100 leaves a size exactly as it was.
+  const int32_t frameWidth = (window.right - window.left) - client.right;
+  int32_t frameHeight = (window.bottom - window.top) - client.bottom;
   if (scaled)
     SetWindowPos(dialog, nullptr, 0, 0, client.right * widthPercent / 100 + frameWidth,
                  client.bottom * heightPercent / 100 + frameHeight, SWP_NOMOVE | SWP_NOZORDER);

@@ -35,7 +35,10 @@ BOOL OnLicenseInit(HWND dialog) {
   }
   MemFree(settings.licenseText);
   settings.licenseText = nullptr;
-  return TRUE;
+  // Focus on Accept: in the text control the dialog manager would select
+  // the whole licence.
+  SetFocus(GetDlgItem(dialog, IDOK));
+  return FALSE;
 }
 
 INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

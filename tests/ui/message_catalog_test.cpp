@@ -135,8 +135,10 @@ TEST_F(MessageCatalogTest, LoadedTextsRotateThroughEightBuffers) {
 TEST(DialogScaling, ChildPlacement) {
   // A dialog at (100, 50) with a 4-pixel frame each side and a 30-pixel
   // caption; a control at client (10, 20) of 60 x 14 pixels, scaled 150*100.
+  // Rectangles end outside, as Windows gives them: the unscaled height
+  // stays 14, not 15.
   const ScreenRect window = {100, 50, 100 + 8 + 400, 50 + 34 + 300};
-  const ScreenRect child = {100 + 4 + 10, 50 + 30 + 20, 100 + 4 + 10 + 59, 50 + 30 + 20 + 13};
+  const ScreenRect child = {100 + 4 + 10, 50 + 30 + 20, 100 + 4 + 10 + 60, 50 + 30 + 20 + 14};
   const ChildPlacement placement = ScaleChildPlacement(child, window, 8, 30, 150, 100);
   EXPECT_EQ(placement.x, 15);
   EXPECT_EQ(placement.y, 20);

@@ -2,7 +2,9 @@
 # An installer whose packed data was damaged after it was made: the log
 # shows the CRC error as an error line in bold dark red, a warning box
 # reports it, the Install button then reads "Close", the damaged file is
-# not left behind and the exit code is 3.
+# not left behind and the exit code is 3. Cancel stays usable beside
+# "Close" and ends the dialog the same way: the run's exit code 3 stays,
+# it does not become the user break's 255.
 source "$(dirname "$0")/harness.sh"
 e2e_begin install_damaged
 
@@ -15,24 +17,33 @@ make_installer "$WORK/setup.exe" "" "$WORK/payload" -m0 -- a.txt b.txt c.txt
 offset=$(grep -obUaF BBBB "$WORK/setup.exe" | head -1 | cut -d: -f1)
 printf 'X' | dd of="$WORK/setup.exe" bs=1 seek="$offset" conv=notrunc status=none
 
-run_installer "$WORK/setup.exe" "-d$(win_path "$WORK/dest")"
-dialog=$(wait_window "$START_DIALOG" 60)
-click_template_point "$dialog" $START_W $START_H "${INSTALL_BUTTON[@]}"
-answer Error 1 warning
-wait_window_closed Error
-screenshot log
+# damaged_install BUTTON NAME: installs into dest-NAME and ends the dialog
+# with BUTTON (1 "Close", 2 "Cancel") once the warning was answered.
+damaged_install() {
+    local button="$1" dest="$WORK/dest-$2"
+    run_installer "$WORK/setup.exe" "-d$(win_path "$dest")"
+    dialog=$(wait_window "$START_DIALOG" 60)
+    click_template_point "$dialog" $START_W $START_H "${INSTALL_BUTTON[@]}"
+    answer Error 1 "warning-$2"
+    wait_window_closed Error
+    screenshot "log-$2"
 
-controls "$START_DIALOG" >"$WORK/controls.txt"
-log=$(awk -F'\t' '$1 == 103 { print $4 }' "$WORK/controls.txt")
-button=$(awk -F'\t' '$1 == 1 { print $4 }' "$WORK/controls.txt")
-[[ "$log" == *"CRC failed in b.txt"* ]] || fail "the log does not report the CRC error: $log"
-[ "$button" = Close ] || fail "the Install button reads \"$button\", not \"Close\""
-# Error lines are drawn in RGB(160, 0, 0); nothing else in the dialog is.
-colours=$(convert "$ART/log.png" -format '%c' histogram:info:-)
-grep -q '(160,0,0)' <<<"$colours" || fail "no dark red error line in the screenshot"
+    controls "$START_DIALOG" >"$WORK/controls.txt"
+    local log label colours
+    log=$(awk -F'\t' '$1 == 103 { print $4 }' "$WORK/controls.txt")
+    label=$(awk -F'\t' '$1 == 1 { print $4 }' "$WORK/controls.txt")
+    [[ "$log" == *"CRC failed in b.txt"* ]] || fail "the log does not report the CRC error: $log"
+    [ "$label" = Close ] || fail "the Install button reads \"$label\", not \"Close\""
+    # Error lines are drawn in RGB(160, 0, 0); nothing else in the dialog is.
+    colours=$(convert "$ART/log-$2.png" -format '%c' histogram:info:-)
+    grep -q '(160,0,0)' <<<"$colours" || fail "no dark red error line in the screenshot"
 
-click_control "$START_DIALOG" 1
-wait_installer 30
-expect_exit 3
-[ -f "$WORK/dest/a.txt" ] && [ -f "$WORK/dest/c.txt" ] || fail "the sound files must be installed"
-[ ! -e "$WORK/dest/b.txt" ] || fail "the damaged file was left behind"
+    click_control "$START_DIALOG" "$button"
+    wait_installer 30
+    expect_exit 3
+    [ -f "$dest/a.txt" ] && [ -f "$dest/c.txt" ] || fail "the sound files must be installed"
+    [ ! -e "$dest/b.txt" ] || fail "the damaged file was left behind"
+}
+
+damaged_install 1 close
+damaged_install 2 cancel
