@@ -7,6 +7,8 @@
 
 #include "ui/prompts.h"
 
+class HtmlView;
+
 HINSTANCE ModuleInstance();
 
 // Keeps `data` with the dialog for its later messages; read back by
@@ -16,6 +18,15 @@ template <typename T>
 T* DialogData(HWND dialog) {
   return reinterpret_cast<T*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
+
+// Shows `text` over the control `id` of `dialog` through `view`, or as the
+// control's own text when there is no viewer.
+void ShowDialogText(HWND dialog, int id, HtmlView* view, const char* text);
+
+// The WM_COMMAND of a dialog that asks for one line of text: OK copies the
+// edit `editId` into `answer` (`size` bytes) and ends the dialog with 1,
+// Cancel ends it with 0; other commands do nothing.
+void OnTextAnswer(HWND dialog, WPARAM wParam, int editId, char* answer, int size);
 
 INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

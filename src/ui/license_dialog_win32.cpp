@@ -3,7 +3,6 @@
 
 #include "support/memory.h"
 #include "ui/dialogs_win32.h"
-#include "ui/html_view.h"
 #include "ui/install_state.h"
 #include "ui/resource_ids.h"
 #include "ui/sfx_settings.h"
@@ -27,12 +26,7 @@ BOOL OnLicenseInit(HWND dialog) {
     EndDialog(dialog, 1);  // nothing to accept
     return TRUE;
   }
-  if (state.licenseView) {
-    ShowHtmlText(*state.licenseView, ModuleInstance(), GetDlgItem(dialog, IDC_LICENSE_TEXT),
-                 settings.licenseText);
-  } else {
-    SetDlgItemTextA(dialog, IDC_LICENSE_TEXT, settings.licenseText);
-  }
+  ShowDialogText(dialog, IDC_LICENSE_TEXT, state.licenseView, settings.licenseText);
   MemFree(settings.licenseText);
   settings.licenseText = nullptr;
   // Focus on Accept: in the text control the dialog manager would select

@@ -36,15 +36,8 @@ INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
       return TRUE;
     }
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        GetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, DialogData<PasswordRequest>(dialog)->answer,
-                        SfxPasswordSize);
-        // The typed text does not stay in the control after the dialog.
-        SetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, "");
-        EndDialog(dialog, 1);
-      } else if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-      }
+      OnTextAnswer(dialog, wParam, IDC_PASSWORD_EDIT, DialogData<PasswordRequest>(dialog)->answer,
+                   SfxPasswordSize);
       return TRUE;
     default:
       return FALSE;
@@ -155,14 +148,9 @@ INT_PTR CALLBACK RenameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       SetDlgItemTextA(dialog, IDC_RENAME_NEW, reinterpret_cast<const char*>(lParam));
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        // The whole name is taken: a path cut short would put the file
-        // somewhere the user did not choose.
-        GetDlgItemTextA(dialog, IDC_RENAME_NEW, DialogData<char>(dialog), NameBufferSize);
-        EndDialog(dialog, 1);
-      } else if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-      }
+      // The whole name is taken: a path cut short would put the file
+      // somewhere the user did not choose.
+      OnTextAnswer(dialog, wParam, IDC_RENAME_NEW, DialogData<char>(dialog), NameBufferSize);
       return TRUE;
     default:
       return FALSE;
@@ -190,19 +178,10 @@ INT_PTR CALLBACK VolumeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       SetDlgItemTextA(dialog, IDC_VOLUME_PATH, reinterpret_cast<const char*>(lParam));
       return TRUE;
     case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IDC_VOLUME_BROWSE:
-          OnBrowseVolume(dialog);
-          break;
-        case IDOK:
-          GetDlgItemTextA(dialog, IDC_VOLUME_PATH, DialogData<char>(dialog), NameBufferSize);
-          EndDialog(dialog, 1);
-          break;
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          break;
-        default:
-          break;
+      if (LOWORD(wParam) == IDC_VOLUME_BROWSE) {
+        OnBrowseVolume(dialog);
+      } else {
+        OnTextAnswer(dialog, wParam, IDC_VOLUME_PATH, DialogData<char>(dialog), NameBufferSize);
       }
       return TRUE;
     default:
@@ -240,14 +219,6 @@ public:
 };
 
 }  // namespace
-
-HINSTANCE ModuleInstance() {
-  return GetModuleHandleA(nullptr);
-}
-
-void SetDialogData(HWND dialog, void* data) {
-  SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(data));
-}
 
 PromptDialogs& Win32PromptDialogs() {
   static DialogPrompts prompts;

@@ -20,7 +20,6 @@
 #include "ui/archive_comment.h"
 #include "ui/control_modules.h"
 #include "ui/dialogs_win32.h"
-#include "ui/html_view.h"
 #include "ui/install_flow.h"
 #include "ui/install_state.h"
 #include "ui/message_log.h"
@@ -83,12 +82,7 @@ void EnableAutoComplete(HWND control) {
 }
 
 void ShowPanelText(HWND dialog, const char* text) {
-  InstallState& state = Install();
-  if (state.startView) {
-    ShowHtmlText(*state.startView, ModuleInstance(), GetDlgItem(dialog, IDC_START_PANEL), text);
-  } else {
-    SetDlgItemTextA(dialog, IDC_START_PANEL, text);
-  }
+  ShowDialogText(dialog, IDC_START_PANEL, Install().startView, text);
 }
 
 void ShowDefaultText(HWND dialog) {
