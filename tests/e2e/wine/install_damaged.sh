@@ -13,8 +13,9 @@ printf 'first file\r\n' >"$WORK/payload/a.txt"
 head -c 5000 /dev/zero | tr '\0' 'B' >"$WORK/payload/b.txt"
 printf 'third file\r\n' >"$WORK/payload/c.txt"
 make_installer "$WORK/setup.exe" "" "$WORK/payload" -m0 -- a.txt b.txt c.txt
-# One byte of b.txt's stored data, after the stub.
-offset=$(grep -obUaF BBBB "$WORK/setup.exe" | head -1 | cut -d: -f1)
+# One byte of b.txt's stored data, after the stub. (awk reads all of
+# grep's output: "head" would end grep early, a failure under pipefail.)
+offset=$(grep -obUaF BBBB "$WORK/setup.exe" | awk -F: 'NR == 1 { print $1 }')
 printf 'X' | dd of="$WORK/setup.exe" bs=1 seek="$offset" conv=notrunc status=none
 
 # damaged_install BUTTON NAME: installs into dest-NAME and ends the dialog
