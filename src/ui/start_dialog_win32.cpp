@@ -182,7 +182,10 @@ void EndStep(HWND dialog) {
   if (Interaction().errorCount > 0 && Interaction().cancelState == CancelState::Running) {
     state.installIsClose = true;
     SetButtonText(dialog, IDOK, LoadText(MsgClose));
-    // The log and "Close" are on screen before the message covers them.
+    // The log and "Close" are on screen before the message covers them,
+    // also in silent mode 1, where the dialog has not been shown yet and
+    // the message would otherwise point at a log nobody can see.
+    ShowWindow(dialog, SW_SHOWNORMAL);
     UpdateWindow(dialog);
     MessageBoxA(dialog, LoadText(EndStepMessage(Errors().code)), LoadText(MsgError), MB_ICONWARNING);
     return;
