@@ -1,12 +1,110 @@
-// Volume sets are not read yet: every switch finds no next volume, which
-// the callers already handle (the entry ends, the run raises a warning).
+// The switch from one volume to the next. The reader object stays the same;
+// its file, its names and the facts ProbeArchive reads change. What carries
+// over is the entry being extracted: its header record is replaced by the
+// continuation header in the new volume, and the pipe's counters restart
+// there.
 #include "archive/volume_switch.h"
 
+#include "archive/archive_reader.h"
+#include "archive/data_pipe.h"
+#include "archive/volume_names.h"
+#include "fs/folders.h"
+#include "fs/paths.h"
 #include "report/errors.h"
 #include "report/hooks.h"
 #include "report/messages.h"
+#include "support/strings.h"
+
+namespace {
+
+const char16_t* WideOrNull(const char16_t* name) { return WStrAbsent(name) ? nullptr : name; }
+
+// Opens the next volume on `reader`, asking the user when it is missing.
+// `name` and `nameW` (NameBufferSize each) hold the proposed names and end
+// as the names opened. Nothing is reported on the way.
+bool OpenOrAskForVolume(ArchiveReader& reader, const char* previousName, char* name, char16_t* nameW) {
+  if (reader.Open(name, WideOrNull(nameW))) return true;
+  // A set written with the old numbering by a tool that still marks it new.
+  char oldStyle[NameBufferSize];
+  StrCopyZ(oldStyle, previousName, sizeof oldStyle);
+  NextVolumeName(oldStyle, true);
+  if (reader.Open(oldStyle, nullptr)) {
+    StrCopyZ(name, oldStyle, NameBufferSize);
+    nameW[0] = 0;
+    return true;
+  }
+  for (;;) {
+    static_assert(HookPathSize == NameBufferSize);
+    if (Hooks().AskNextVolume(name) == 0) return false;
+    // The name typed is the user's; the wide name no longer belongs to it.
+    nameW[0] = 0;
+    if (reader.Open(name, nullptr)) return true;
+  }
+}
+
+}  // namespace
 
 bool OpenNextVolume(ArchiveReader& reader, DataPipe* pipe, char command) {
-  ReportError(LoadText(MsgVolumeAbsent));
-  return false;
+  const uint32_t fromType = reader.currentBlockType;
+  const bool onSubBlock = fromType == SubBlockType;
+  EntryHeader& header = onSubBlock ? reader.subHeader : reader.fileHeader;
+  const bool continued = (fromType == FileHeaderType || onSubBlock) && (header.flags & SplitAfterFlag);
+
+  // A part that continues carries the CRC of its own packed bytes; a wrong
+  // one is only reported, the entry's own CRC decides its fate.
+  if (pipe != nullptr && continued && header.unpVer >= 20 && header.fileCrc != 0xFFFFFFFFu &&
+      ~pipe->packedCrc != header.fileCrc)
+    ReportError(LoadText(MsgPackedCrcFailed), header.fileName);
+
+  const int64_t position = reader.Tell();
+  char previousName[NameBufferSize];
+  char16_t previousNameW[NameBufferSize];
+  StrCopyZ(previousName, reader.narrowName, sizeof previousName);
+  WStrCopyZ(previousNameW, reader.wideName, NameBufferSize);
+  reader.Close();
+
+  char name[NameBufferSize];
+  char16_t nameW[NameBufferSize] = {};
+  StrCopyZ(name, previousName, sizeof name);
+  NextVolumeName(name, !(reader.mainHeader.flags & NewNumberingFlag));
+  if (!WStrAbsent(previousNameW)) NextVolumeNameW(previousName, name, previousNameW, nameW);
+
+  if (!OpenOrAskForVolume(reader, previousName, name, nameW)) {
+    ReportError(LoadText(MsgVolumeAbsent));
+    if (reader.Open(previousName, WideOrNull(previousNameW))) reader.Seek(position, SeekOrigin::Begin);
+    return false;
+  }
+  reader.ReopenAsVolume();
+  // A test run's volume line has no text of its own, and is not shown.
+  const char* line = LoadText(command == 'T' ? MsgTestVolume : MsgExtractingFrom);
+  if (line[0] != 0) LogMessage(line, NamePart(name));
+
+  bool found;
+  if (continued) {
+    found = reader.FindBlockOfType(static_cast<uint8_t>(fromType)) != 0;
+    // Without its continuation the entry ends here; a header of some other
+    // set that happens to follow would only feed it foreign bytes.
+    found = found && (header.flags & SplitBeforeFlag);
+  } else {
+    found = reader.ReadBlockHeader() != 0;
+  }
+  if (found && reader.currentBlockType == FileHeaderType) {
+    EntryHeader& file = reader.fileHeader;
+    if (file.hostOs > LastWindowsHostOs) file.fileAttr = file.IsDirectory() ? DirectoryAttribute : ArchiveAttribute;
+    reader.Seek(static_cast<int64_t>(reader.nextBlockPos - file.fullPackSize), SeekOrigin::Begin);
+  }
+
+  if (pipe != nullptr) {
+    if (fromType == EndArchiveType || (continued && !found)) {
+      pipe->continuesInNextVolume = false;
+      if (continued) pipe->packedLeft = 0;
+    } else {
+      pipe->continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
+      pipe->packedLeft = header.fullPackSize > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(header.fullPackSize);
+    }
+    pipe->archiveFileSize = uint64_t(reader.GetLength());
+    pipe->packedReadTotal = 0;
+    pipe->packedCrc = 0xFFFFFFFFu;
+  }
+  return true;
 }

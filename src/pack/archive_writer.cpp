@@ -133,7 +133,7 @@ ArchiveWriter::~ArchiveWriter() {
 
 bool ArchiveWriter::Put(const void* data, size_t size) {
   if (size == 0) return true;
-  if (!sink_.Write(data, size)) return Fail();
+  if (!sink_->Write(data, size)) return Fail();
   return true;
 }
 
@@ -147,8 +147,13 @@ bool ArchiveWriter::WriteStub(const void* bytes, size_t size) {
   // The reader takes the first marker it meets, so a marker inside the stub
   // would hide the archive; and it searches only a window from the start.
   if (ContainsMarker(static_cast<const uint8_t*>(bytes), size)) return false;
-  if (sink_.Size() + size + MarkerSize > SignatureSearchWindow) return false;
+  if (sink_->Size() + size + MarkerSize > SignatureSearchWindow) return false;
   return Put(bytes, size);
+}
+
+size_t ArchiveWriter::SealedSize(size_t headerSize) const {
+  if (!settings_.encryptHeaders) return headerSize;
+  return SaltSize + ((headerSize + MaxCipherPadding) & ~MaxCipherPadding);
 }
 
 // Each encrypted header is its salt, then the header padded with zeros to
@@ -185,16 +190,93 @@ bool ArchiveWriter::Begin(const ArchiveSettings& settings) {
   } else if (settings.encryptHeaders) {
     return false;
   }
-  archiveStart_ = sink_.Size();
+  if (settings.volumeSize > 0 && volumes_ == nullptr) return false;
+  archiveStart_ = sink_->Size();
+  if (!PutMainHeader()) return false;
+  stage_ = Stage::Open;
+  return true;
+}
+
+// The marker and main header that begin every volume.
+bool ArchiveWriter::PutMainHeader() {
+  ++volumeCount_;
   if (!Put(ArchiveMarker, MarkerSize)) return false;
-  uint16_t flags = settings.solid ? SolidFlag : 0;
-  if (settings.encryptHeaders) flags |= EncryptedHeadersFlag;
+  uint16_t flags = settings_.solid ? SolidFlag : 0;
+  if (settings_.encryptHeaders) flags |= EncryptedHeadersFlag;
+  if (settings_.volumeSize > 0) {
+    flags |= VolumeFlag;
+    if (!settings_.oldNumbering) flags |= NewNumberingFlag;
+    if (volumeCount_ == 1) flags |= FirstVolumeFlag;
+  }
   HeaderBuilder header(ArchiveHeaderType, flags);
   header.Put16(0);  // highPosAv
   header.Put32(0);  // posAv
   header.Finish();
   if (!Put(header.Bytes().data(), header.Size())) return false;
-  stage_ = Stage::Open;
+  volumeBlocksStart_ = sink_->Size();
+  return true;
+}
+
+uint64_t ArchiveWriter::EndBlockSize() const {
+  return settings_.encryptHeaders ? SaltSize + aes::BlockSize : BlockHeaderSize;
+}
+
+// The end block of a full volume announces the next one.
+bool ArchiveWriter::NextVolume() {
+  HeaderBuilder header(EndArchiveType, NextVolumeFlag);
+  header.Finish();
+  if (!PutHeader(header.Bytes())) return false;
+  ArchiveSink* next = volumes_->NextVolume();
+  if (next == nullptr) return Fail();
+  sink_ = next;
+  return PutMainHeader();
+}
+
+bool ArchiveWriter::MakeRoom(uint64_t size, bool needsData) {
+  if (settings_.volumeSize == 0 || sink_->Size() == volumeBlocksStart_) return true;
+  const uint64_t needed = sink_->Size() + size + (needsData ? 1 : 0) + EndBlockSize();
+  return needed <= settings_.volumeSize || NextVolume();
+}
+
+// The part written so far gets its final header (SplitAfterFlag, its own
+// size, and the CRC of its bytes as stored in place of the file's), the
+// volume ends, and the entry goes on in the next one under the same header
+// with SplitBeforeFlag.
+bool ArchiveWriter::SplitEntry() {
+  entry_.flags |= SplitAfterFlag;
+  std::vector<uint8_t> bytes;
+  EncodeEntry(entry_, ~partCrc_, bytes);
+  if (!RewriteHeader(bytes)) return false;
+  if (!NextVolume()) return false;
+  entry_.flags = uint16_t((entry_.flags & ~SplitAfterFlag) | SplitBeforeFlag);
+  entry_.packedSize = 0;
+  entry_.headerOffset = sink_->Size();
+  partCrc_ = 0xFFFFFFFFu;
+  EncodeEntry(entry_, 0, bytes);
+  return PutHeader(bytes);
+}
+
+bool ArchiveWriter::PutData(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    // CRC updates take 32-bit sizes.
+    size_t take = size < 0x40000000 ? size : 0x40000000;
+    if (settings_.volumeSize > 0) {
+      const uint64_t used = sink_->Size() + EndBlockSize();
+      uint64_t room = used < settings_.volumeSize ? settings_.volumeSize - used : 0;
+      // Every part carries at least one byte, so tiny volumes still end.
+      if (room == 0 && entry_.packedSize == 0) room = 1;
+      if (room == 0) {
+        if (!SplitEntry()) return false;
+        continue;
+      }
+      if (take > room) take = size_t(room);
+    }
+    if (!Put(data, take)) return false;
+    partCrc_ = UpdateCrc32(partCrc_, data, uint32_t(take));
+    entry_.packedSize += take;
+    data += take;
+    size -= take;
+  }
   return true;
 }
 
@@ -264,6 +346,7 @@ bool ArchiveWriter::AddDirectory(const EntryInfo& info) {
   std::vector<uint8_t> bytes;
   EncodeEntry(entry, 0, bytes);
   if (bytes.size() > 0xFFFF) return false;
+  if (!MakeRoom(SealedSize(bytes.size()), false)) return false;
   return PutHeader(bytes);
 }
 
@@ -287,14 +370,16 @@ bool ArchiveWriter::BeginFile(const EntryInfo& info, const PackMethod& packing,
   entry.info = info;
   entry.packing = packing;
   entry.unpackedSize = unpackedSize;
-  entry.headerOffset = sink_.Size();
 
   std::vector<uint8_t> bytes;
   EncodeEntry(entry, 0, bytes);
   if (bytes.size() > 0xFFFF) return false;
+  if (!MakeRoom(SealedSize(bytes.size()), unpackedSize > 0)) return false;
+  entry.headerOffset = sink_->Size();
   if (!PutHeader(bytes)) return false;
   entry_ = std::move(entry);
   packedCrc_ = 0xFFFFFFFFu;
+  partCrc_ = 0xFFFFFFFFu;
   if (encrypted_) {
     // Every entry's data starts a new chain from the derived IV.
     uint8_t key[aes::KeySize], iv[aes::BlockSize];
@@ -321,8 +406,7 @@ bool ArchiveWriter::PutEncrypted(const uint8_t* data, size_t size) {
     const size_t filled = partialSize_ + take;
     const size_t whole = filled & ~MaxCipherPadding;
     dataCipher_.EncryptCbc(chunk, whole / aes::BlockSize);
-    ok = Put(chunk, whole);
-    entry_.packedSize += whole;
+    ok = PutData(chunk, whole);
     partialSize_ = filled - whole;
     memcpy(partialBlock_, chunk + whole, partialSize_);
     data += take;
@@ -341,8 +425,7 @@ bool ArchiveWriter::WritePacked(const void* data, size_t size) {
     done += n;
   }
   if (encrypted_) return PutEncrypted(p, size);
-  entry_.packedSize += size;
-  return Put(data, size);
+  return PutData(p, size);
 }
 
 bool ArchiveWriter::EndFile(uint32_t fileCrc) {
@@ -350,21 +433,25 @@ bool ArchiveWriter::EndFile(uint32_t fileCrc) {
   if (encrypted_ && partialSize_ > 0) {
     memset(partialBlock_ + partialSize_, 0, aes::BlockSize - partialSize_);
     dataCipher_.EncryptCbc(partialBlock_, 1);
-    if (!Put(partialBlock_, aes::BlockSize)) return false;
-    entry_.packedSize += aes::BlockSize;
+    if (!PutData(partialBlock_, aes::BlockSize)) return false;
     partialSize_ = 0;
   }
   if (!(entry_.flags & LargeSizeFlag) && entry_.packedSize > 0xFFFFFFFFull) return Fail();
   std::vector<uint8_t> bytes;
   EncodeEntry(entry_, fileCrc, bytes);
-  // Same length as the header written at BeginFile, sealed or not.
+  if (!RewriteHeader(bytes)) return false;
+  stage_ = Stage::Open;
+  return true;
+}
+
+// Same length as the header written before, sealed or not.
+bool ArchiveWriter::RewriteHeader(std::vector<uint8_t>& bytes) {
   if (settings_.encryptHeaders) {
     std::vector<uint8_t> sealed;
     SealHeader(bytes, sealed);
     bytes.swap(sealed);
   }
-  if (!sink_.WriteAt(entry_.headerOffset, bytes.data(), bytes.size())) return Fail();
-  stage_ = Stage::Open;
+  if (!sink_->WriteAt(entry_.headerOffset, bytes.data(), bytes.size())) return Fail();
   return true;
 }
 
@@ -384,6 +471,25 @@ bool ArchiveWriter::AddSubBlock(const char* name, const void* data, size_t size,
 bool ArchiveWriter::AddPackedSubBlock(const char* name, const void* packed, size_t packedSize,
                                       const PackMethod& packing, uint32_t unpackedSize, uint32_t unpackedCrc,
                                       uint32_t fileAttr) {
+  return PutSubBlock(name, {}, packed, packedSize, packing, unpackedSize, unpackedCrc, fileAttr);
+}
+
+bool ArchiveWriter::AddStream(const std::u16string& streamName, const void* data, size_t size) {
+  if (streamName.empty() || streamName.size() >= NameBufferSize || size > 0xFFFFFFFEull) return false;
+  // The stream's name, ':' first, in UTF-16 low byte first, without a terminator.
+  std::vector<uint8_t> subData;
+  for (char16_t c : u":" + streamName) {
+    subData.push_back(uint8_t(c));
+    subData.push_back(uint8_t(c >> 8));
+  }
+  PackMethod stored;
+  stored.unpVer = SubBlockUnpVer;
+  return PutSubBlock("STM", subData, data, size, stored, uint32_t(size), Crc32Of(data, uint32_t(size)), 0);
+}
+
+bool ArchiveWriter::PutSubBlock(const char* name, const std::vector<uint8_t>& subData, const void* packed,
+                                size_t packedSize, const PackMethod& packing, uint32_t unpackedSize,
+                                uint32_t unpackedCrc, uint32_t fileAttr) {
   if (stage_ != Stage::Open) return false;
   const size_t nameSize = strlen(name);
   if (nameSize == 0 || nameSize > MaxNameLength || packedSize > 0xFFFFFFFEull || packing.solid) return false;
@@ -398,7 +504,9 @@ bool ArchiveWriter::AddPackedSubBlock(const char* name, const void* packed, size
   header.Put16(uint16_t(nameSize));
   header.Put32(fileAttr);
   header.PutBytes(name, nameSize);
-  header.Finish();
+  header.PutBytes(subData.data(), subData.size());
+  if (!header.Finish()) return false;
+  if (!MakeRoom(SealedSize(header.Size()) + packedSize, false)) return false;
   if (!PutHeader(header.Bytes())) return false;
   return Put(packed, packedSize);
 }

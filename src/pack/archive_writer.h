@@ -58,6 +58,17 @@ private:
   uint64_t size_ = 0;
 };
 
+// The files of a multi-volume set after the first. Each call completes the
+// volume before and hands out the sink of the following one (null when it
+// cannot be made); the sink stays valid until the writer is destroyed.
+class VolumeSinks {
+public:
+  virtual ArchiveSink* NextVolume() = 0;
+
+protected:
+  ~VolumeSinks() = default;
+};
+
 // How an entry's name is stored.
 enum class NameForm {
   Narrow,   // only the narrow name, in the OEM code page
@@ -97,11 +108,20 @@ struct ArchiveSettings {
   bool encryptHeaders = false;
   // The salt of every key in the archive; a fresh random one per archive.
   uint8_t salt[SaltSize] = {};
+  // Above 0: the archive is split into volumes of at most this many bytes
+  // (the stub included), which the writer's VolumeSinks supply. Entry data
+  // is split wherever a volume is full; headers and sub-blocks are never
+  // split and start the next volume when they do not fit, so a volume holds
+  // more than this only when one of them alone is larger.
+  uint64_t volumeSize = 0;
+  // Volumes named ".m00", ".m01" ... rather than ".part2", ".part3" ...
+  bool oldNumbering = false;
 };
 
 class ArchiveWriter {
 public:
-  explicit ArchiveWriter(ArchiveSink& sink) : sink_(sink) {}
+  explicit ArchiveWriter(ArchiveSink& sink, VolumeSinks* volumes = nullptr)
+      : sink_(&sink), volumes_(volumes) {}
   ~ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
@@ -131,6 +151,12 @@ public:
   // A stored sub-block ("CMT", "ACL", "STM", ...) with `data` as its data.
   bool AddSubBlock(const char* name, const void* data, size_t size, uint32_t fileAttr);
   bool AddComment(const void* text, size_t size) { return AddSubBlock("CMT", text, size, 0); }
+  // The security descriptor of the file just added, in its self-relative
+  // form ("ACL").
+  bool AddSecurity(const void* descriptor, size_t size) { return AddSubBlock("ACL", descriptor, size, 0); }
+  // An alternate data stream of the file just added ("STM"). `streamName`
+  // is the stream's name without the leading ':'.
+  bool AddStream(const std::u16string& streamName, const void* data, size_t size);
   // A sub-block whose data was packed by `packing` from `unpackedSize`
   // bytes with CRC-32 `unpackedCrc`. Sub-block data is never solid.
   bool AddPackedSubBlock(const char* name, const void* packed, size_t packedSize, const PackMethod& packing,
@@ -139,8 +165,10 @@ public:
   // The end-of-archive block. The archive is complete afterwards.
   bool End();
 
-  // Offset in the sink where the marker was written.
+  // Offset in the first sink where the marker was written.
   uint64_t ArchiveStart() const { return archiveStart_; }
+  // Volumes begun so far (1 for an archive in one file).
+  uint32_t VolumeCount() const { return volumeCount_; }
 
 private:
   enum class Stage { Start, Open, InEntry, Ended, Failed };
@@ -152,10 +180,26 @@ private:
     PackMethod packing;
     uint16_t flags = 0;
     uint64_t unpackedSize = 0;
+    // Of the part in the current volume.
     uint64_t packedSize = 0;
   };
 
   bool Put(const void* data, size_t size);
+  // Entry data, split into the next volume where the current one is full.
+  bool PutData(const uint8_t* data, size_t size);
+  bool PutMainHeader();
+  // Starts the next volume when `size` more bytes of headers (and a byte of
+  // data with `needsData`) do not fit in the current one.
+  bool MakeRoom(uint64_t size, bool needsData);
+  bool NextVolume();
+  bool SplitEntry();
+  bool RewriteHeader(std::vector<uint8_t>& bytes);
+  // A header's size in the archive: with its salt and padding when sealed.
+  size_t SealedSize(size_t headerSize) const;
+  uint64_t EndBlockSize() const;
+  bool PutSubBlock(const char* name, const std::vector<uint8_t>& subData, const void* packed,
+                   size_t packedSize, const PackMethod& packing, uint32_t unpackedSize,
+                   uint32_t unpackedCrc, uint32_t fileAttr);
   // A block header after the main header, encrypted when headers are.
   bool PutHeader(const std::vector<uint8_t>& bytes);
   void SealHeader(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& sealed) const;
@@ -164,8 +208,14 @@ private:
   bool BuildNameField(const EntryInfo& info, std::vector<uint8_t>& field, uint16_t& flags) const;
   void EncodeEntry(const PendingEntry& entry, uint32_t fileCrc, std::vector<uint8_t>& out) const;
 
-  ArchiveSink& sink_;
+  ArchiveSink* sink_;
+  VolumeSinks* volumes_;
   ArchiveSettings settings_;
+  uint32_t volumeCount_ = 0;
+  // Where the current volume's blocks after the main header begin.
+  uint64_t volumeBlocksStart_ = 0;
+  // CRC-32 of the bytes of the entry's current part as stored.
+  uint32_t partCrc_ = 0xFFFFFFFFu;
   Stage stage_ = Stage::Start;
   uint64_t archiveStart_ = 0;
   PendingEntry entry_;

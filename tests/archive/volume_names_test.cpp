@@ -1,0 +1,99 @@
+#include "archive/volume_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/strings.h"
+
+namespace {
+
+std::string Next(const std::string& name, bool oldNumbering) {
+  char buffer[NameBufferSize];
+  StrCopyZ(buffer, name.c_str(), sizeof buffer);
+  NextVolumeName(buffer, oldNumbering);
+  return buffer;
+}
+
+TEST(VolumeNames, NextVolumeInBothNumberings) {
+  struct Case {
+    const char* name;
+    bool oldNumbering;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"setup.exe", true, "setup.m00"},
+      {"setup.m00", true, "setup.m01"},
+      {"setup.m09", true, "setup.m10"},
+      {"setup.m99", true, "setup.n00"},
+      {"setup", true, "setup.m00"},
+      {"SETUP.SFX", true, "SETUP.m00"},
+      {"archive.moq", true, "archive.m00"},
+      {"a.999", true, "a.A00"},
+      {"dir.v1\\setup.exe", true, "dir.v1\\setup.m00"},
+      {"setup.part1.exe", false, "setup.part2.moq"},
+      {"setup.part9.moq", false, "setup.part10.moq"},
+      {"setup.part09.moq", false, "setup.part10.moq"},
+      {"setup.part99.moq", false, "setup.part100.moq"},
+      {"setup.part1", false, "setup.part2"},
+      {"9.moq", false, "10.moq"},
+      {"a.b2c3.moq", false, "a.b3c3.moq"},
+      {"c:\\set9\\a.part1.moq", false, "c:\\set9\\a.part2.moq"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Next(c.name, c.oldNumbering), c.next) << c.name;
+}
+
+TEST(VolumeNames, TheNumberIsFoundFromTheEnd) {
+  const char* const name = "x1.part12.moq";
+  EXPECT_EQ(FindVolumeNumber(name), name + 8);
+  const char* const twoGroups = "a.b2c3.moq";
+  EXPECT_EQ(FindVolumeNumber(twoGroups), twoGroups + 3);
+  const char* const none = "abc.moq";
+  EXPECT_EQ(FindVolumeNumber(none), none);
+}
+
+TEST(VolumeNames, ANameThatWouldOverflowStaysInItsBuffer) {
+  std::string name(NameBufferSize - 1 - 9, 'x');
+  name += ".part9999";  // 1023 characters: one more digit does not fit
+  EXPECT_EQ(Next(name, false).size(), NameBufferSize - 1);
+  std::string old(NameBufferSize - 3, 'y');
+  old += ".m";
+  EXPECT_EQ(Next(old, true), old);
+}
+
+TEST(VolumeNames, TheWideNameKeepsItsOwnTextBeforeTheChangedTail) {
+  struct Case {
+    const char* oldNarrow;
+    bool oldNumbering;
+    const char16_t* wide;
+    const char16_t* next;
+  };
+  // The narrow names stand for wide ones the code page cannot show.
+  const Case cases[] = {
+      {"?????.part9.moq", false, u"\u0444\u0430\u0439\u043b\u044b.part9.moq",
+       u"\u0444\u0430\u0439\u043b\u044b.part10.moq"},
+      {"?.exe", true, u"\u00e9.exe", u"\u00e9.m00"},
+      {"?", true, u"\u00e9", u"\u00e9.m00"},
+  };
+  for (const Case& c : cases) {
+    char next[NameBufferSize];
+    StrCopyZ(next, c.oldNarrow, sizeof next);
+    NextVolumeName(next, c.oldNumbering);
+    char16_t out[NameBufferSize];
+    ASSERT_TRUE(NextVolumeNameW(c.oldNarrow, next, c.wide, out)) << c.oldNarrow;
+    EXPECT_EQ(std::u16string(out), std::u16string(c.next)) << c.oldNarrow;
+  }
+  char16_t out[NameBufferSize];
+  EXPECT_FALSE(NextVolumeNameW("a.part1.moq", "a.part2.moq", u"unrelated", out));
+}
+
+TEST(VolumeNames, FirstVolumeOfANewNumberingSet) {
+  char out[NameBufferSize];
+  ASSERT_TRUE(FirstVolumeName("setup.exe", out, sizeof out));
+  EXPECT_STREQ(out, "setup.part1.exe");
+  ASSERT_TRUE(FirstVolumeName("dir.d/data", out, sizeof out));
+  EXPECT_STREQ(out, "dir.d/data.part1.moq");
+  EXPECT_FALSE(FirstVolumeName("setup.exe", out, 10));
+}
+
+}  // namespace
