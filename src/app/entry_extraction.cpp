@@ -193,6 +193,13 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   // which carries the CRC of the whole file.
   const EntryHeader& header = reader.fileHeader;
   if (plan.skipSolid) return;
+  if (run.volumeSwitchFailed) {
+    // The rest of the entry is in a volume the user could not give: it is
+    // missing, not damaged, and "The required volume is absent" said so.
+    // The incomplete output is deleted with its handle.
+    Raise(ExitCode::Warning);
+    return;
+  }
   // The CRC covers only the bytes decoded; an entry that produced fewer
   // than its header declares is as damaged as one whose CRC differs.
   const bool shortened = !header.HasUnknownSize() && run.unpackedTotal != header.fullUnpSize;

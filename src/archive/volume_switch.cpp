@@ -75,8 +75,9 @@ bool OpenNextVolume(ArchiveReader& reader, DataPipe* pipe, char command) {
     return false;
   }
   reader.ReopenAsVolume();
-  // A test run's volume line has no text of its own, and is not shown.
-  const char* line = LoadText(command == 'T' ? MsgTestVolume : MsgExtractingFrom);
+  // Only an extraction names the volume it goes on with; the line of other
+  // runs has no text, and is not shown.
+  const char* line = LoadText(command == 'X' ? MsgExtractingFrom : MsgTestVolume);
   if (line[0] != 0) LogMessage(line, NamePart(name));
 
   bool found;

@@ -14,6 +14,7 @@
 #include "moq/cli_commands.h"
 #include "moq/cli_terminal_hooks.h"
 #include "moq/cli_times.h"
+#include "moq/cli_volumes.h"
 #include "pack/archive_writer.h"
 #include "pack/comment_writer.h"
 #include "pack/entry_coder.h"
@@ -375,29 +376,26 @@ int RunAddCommand(const CliOptions& options) {
     stub.insert(stub.end(), block.begin(), block.end());
   }
 
+  ArchiveFiles archive(options.archive, options.volumeSize > 0, options.oldNumbering);
   char archiveFull[NameBufferSize];
-  FullPathName(options.archive.c_str(), archiveFull);
+  FullPathName(archive.FirstName().c_str(), archiveFull);
   Walker walker(archiveFull);
   for (const std::string& name : options.names) walker.AddArgument(name);
   for (Item& item : walker.items) ApplyTimePolicy(timePolicy, item.mtime, item.ctime, item.atime);
 
   // An existing archive is replaced only by a complete new one: until then
   // the new one is written beside it.
-  FileHandle archive;
-  if (!archive.CreateReplacement(options.archive.c_str(), nullptr)) {
-    Raise(ExitCode::CreateError);
-    ReportCreateError(options.archive.c_str());
-    return static_cast<int>(Errors().code);
-  }
-  FileSink sink(archive);
-  ArchiveWriter writer(sink);
+  if (!archive.Create()) return static_cast<int>(Errors().code);
+  ArchiveWriter writer(archive.First(), &archive);
   if (!stub.empty() && !writer.WriteStub(stub.data(), stub.size())) {
     LogError("%s is not usable as an installer stub", options.sfxStub.c_str());
-    archive.CloseAndDelete();
+    archive.DeleteAll();
     return static_cast<int>(ExitCode::FatalError);
   }
   ArchiveSettings settings;
   settings.solid = options.solid;
+  settings.volumeSize = options.volumeSize;
+  settings.oldNumbering = options.oldNumbering;
   if (options.passwordGiven) {
     settings.password = options.password.c_str();
     settings.encryptHeaders = options.encryptHeaders;
@@ -405,7 +403,7 @@ int RunAddCommand(const CliOptions& options) {
     // them all; only the system's random source is good enough.
     if (!OsRandomBytes(settings.salt, sizeof settings.salt)) {
       LogError("No random salt could be had from the system");
-      archive.CloseAndDelete();
+      archive.DeleteAll();
       return static_cast<int>(ExitCode::FatalError);
     }
   }
@@ -427,11 +425,10 @@ int RunAddCommand(const CliOptions& options) {
   terminal.hooks.PumpOneMessage();
   if (Interaction().cancelState != CancelState::Running) FatalExit(ExitCode::UserBreak);
   if (archive.ReplacesExisting() && Errors().code != ExitCode::Success) {
-    LogError("%s is left as it was: the new archive is incomplete", options.archive.c_str());
-    archive.CloseAndDelete();
-  } else if (!archive.MoveIntoPlace()) {
-    Raise(ExitCode::CreateError);
-    ReportCreateError(options.archive.c_str());
+    LogError("%s is left as it was: the new archive is incomplete", archive.FirstName().c_str());
+    archive.DeleteAll();
+  } else {
+    archive.MoveIntoPlace();
   }
   return static_cast<int>(Errors().code);
 }

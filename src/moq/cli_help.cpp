@@ -25,7 +25,8 @@ const char ExtractHelp[] =
     "\n"
     "Extracts the entries of ARCHIVE (a plain archive or an installer made\n"
     "with -sfx) with their full paths. Names that try to leave the\n"
-    "destination are cut back to a path inside it.\n"
+    "destination are cut back to a path inside it. A set of volumes is\n"
+    "read from its first volume on; a missing volume is asked for.\n"
     "\n"
     "  -o DIR       extract into DIR instead of the current folder\n"
     "  -p[PASSWORD] password of encrypted entries, glued to -p. Without a\n"
@@ -67,7 +68,8 @@ const char ListHelp[] =
 
 const char AddHelp[] =
     "Usage: moq a ARCHIVE [-m0..-m5 | -mp[ORDER][:MB]] [-s] [-ta]\n"
-    "             [-p[PASSWORD] | -hp[PASSWORD]] [-sfx STUB [-catalog FILE]] [-c FILE] [-q] FILES...\n"
+    "             [-p[PASSWORD] | -hp[PASSWORD]] [-sfx STUB [-catalog FILE]] [-c FILE]\n"
+    "             [-vSIZE [-vn]] [-q] FILES...\n"
     "\n"
     "Creates ARCHIVE from FILES; folders are added with everything in them.\n"
     "Names are stored as given, without a drive, leading separators or\n"
@@ -107,6 +109,12 @@ const char AddHelp[] =
     "               texts, shortcuts and the program to run. It is packed\n"
     "               when that is smaller, and kept as UTF-16 when it has\n"
     "               characters beyond ASCII\n"
+    "  -vSIZE       split into volumes of at most SIZE bytes (k, m or g for\n"
+    "               KiB, MiB, GiB: -v100m), named ARCHIVE.part1.EXT,\n"
+    "               ARCHIVE.part2.moq ... With -sfx the first volume is the\n"
+    "               installer. Files are split anywhere; a header that does\n"
+    "               not fit starts the next volume\n"
+    "  -vn          name the volumes the old way: ARCHIVE, then .m00, .m01 ...\n"
     "  -q           quiet: no progress bar and no per-entry lines\n";
 
 }  // namespace

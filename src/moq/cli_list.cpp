@@ -5,6 +5,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/comment.h"
+#include "archive/volume_switch.h"
 #include "moq/cli_commands.h"
 #include "moq/cli_printable.h"
 #include "moq/cli_terminal_hooks.h"
@@ -148,10 +149,18 @@ void ListArchive(const CliOptions& options, char* password) {
   Print(FormatListHeader());
   ListTotals totals;
   bool nextVolume = false;
+  int volumes = 1;
+  const bool startsInside = reader.notFirstVolume;
   bool comment = reader.hasComment;
   while (reader.ReadBlockHeader() != 0) {
     if (reader.currentBlockType == FileHeaderType) {
       const ListRow row = RowOf(reader.fileHeader);
+      if (row.splitBefore) {
+        // The rest of an entry listed in an earlier volume.
+        totals.packed += row.packed;
+        reader.SkipToNextBlock();
+        continue;
+      }
       Print(FormatListRow(row));
       if (row.isDirectory) {
         ++totals.folders;
@@ -163,23 +172,34 @@ void ListArchive(const CliOptions& options, char* password) {
     } else if (reader.currentBlockType == SubBlockType) {
       if (StrEqual(reader.subHeader.fileName, "CMT") == 0) comment = true;
     } else if (reader.currentBlockType == EndArchiveType) {
-      nextVolume = (reader.endHeader.flags & NextVolumeFlag) != 0;
-      break;
+      if (!(reader.endHeader.flags & NextVolumeFlag)) break;
+      if (!OpenNextVolume(reader, nullptr, 'L')) {
+        nextVolume = true;
+        Raise(ExitCode::Warning);
+        break;
+      }
+      ++volumes;
+      // The switch has read the new volume's first block: read it again.
+      reader.Seek(static_cast<int64_t>(reader.curBlockPos), SeekOrigin::Begin);
+      continue;
     }
     reader.SkipToNextBlock();
   }
   Print(FormatListHeader().substr(FormatListHeader().find('\n') + 1));
   Print(FormatListTotals(totals));
+  // A set is followed from the volume named as far as it goes; a listing
+  // that starts further in says so.
+  std::string volumeFacts = "no";
+  if (reader.isVolume) {
+    volumeFacts = "yes, " + std::to_string(volumes) + (volumes == 1 ? " volume" : " volumes");
+    if (startsInside) volumeFacts += " from inside the set";
+    if (nextVolume) volumeFacts += ", the next one is missing";
+  }
   char facts[512];
   std::snprintf(facts, sizeof facts,
                 "\nSFX offset: %u%s\nSolid: %s\nVolume: %s\nComment: %s\nEncrypted headers: %s",
                 reader.sfxOffset, reader.sfxOffset != 0 ? " (installer module)" : "",
-                reader.isSolid ? "yes" : "no",
-                !reader.isVolume ? "no"
-                : nextVolume     ? (reader.notFirstVolume ? "yes, continues in the next volume"
-                                                          : "yes, first volume")
-                : reader.notFirstVolume ? "yes, last volume"
-                                        : "yes",
+                reader.isSolid ? "yes" : "no", volumeFacts.c_str(),
                 comment ? "present" : "none", reader.encryptedHeaders ? "yes" : "no");
   Print(facts);
   if (haveCommentText) {

@@ -29,6 +29,7 @@ bool IsHelpSwitch(const char* arg) {
 // being ignored, so that a typing mistake never extracts somewhere else.
 struct SwitchSet {
   bool out, password, replace, quiet, method, solid, sfx, comment, headerPassword;
+  bool volumes = false;  // -v, -vn
 };
 
 SwitchSet SwitchesOf(CliCommand command) {
@@ -36,7 +37,7 @@ SwitchSet SwitchesOf(CliCommand command) {
     case CliCommand::Extract: return {true, true, true, true, false, false, false, false, false};
     case CliCommand::Test:    return {false, true, false, true, false, false, false, false, false};
     case CliCommand::List:    return {false, true, false, false, false, false, false, false, false};
-    case CliCommand::Add:     return {false, true, false, true, true, true, true, true, true};
+    case CliCommand::Add:     return {false, true, false, true, true, true, true, true, true, true};
     default:                  return {};
   }
 }
@@ -94,6 +95,7 @@ public:
     if (!haveArchive) return Fail(result, "no archive name given");
     if (o.command == CliCommand::Add && o.names.empty())
       return Fail(result, "no files to add given");
+    if (o.oldNumbering && o.volumeSize == 0) return Fail(result, "-vn needs -vSIZE: it names volumes");
     if (!o.catalogFile.empty() && o.sfxStub.empty())
       return Fail(result, "-catalog needs -sfx: a catalog belongs to an installer");
     if (o.command == CliCommand::List && !o.names.empty())
@@ -179,6 +181,7 @@ private:
     if (std::strncmp(arg, "-sfx", 4) == 0 && allowed.sfx) return TakeValue(arg, 4, o.sfxStub, error);
     if (std::strncmp(arg, "-catalog", 8) == 0 && allowed.sfx) return TakeValue(arg, 8, o.catalogFile, error);
     if (letter == 'c' && allowed.comment) return TakeValue(arg, 2, o.commentFile, error);
+    if (letter == 'v' && allowed.volumes) return TakeVolumes(arg, o, error);
     error = unknown;
     return false;
   }
@@ -200,6 +203,34 @@ private:
       return false;
     }
     o.threads = threads;
+    return true;
+  }
+
+  // -vn, or -vSIZE with an optional k, m or g (KiB, MiB, GiB), glued or as
+  // the next argument.
+  bool TakeVolumes(const char* arg, CliOptions& o, std::string& error) {
+    if (std::strcmp(arg, "-vn") == 0) {
+      o.oldNumbering = true;
+      return true;
+    }
+    std::string value;
+    if (!TakeValue(arg, 2, value, error)) return false;
+    uint64_t size = 0;
+    size_t i = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9' && size < (1ull << 40); i++)
+      size = size * 10 + uint64_t(value[i] - '0');
+    int shift = 0;
+    if (i + 1 == value.size()) {
+      const char unit = char(value[i] | 0x20);
+      shift = unit == 'k' ? 10 : unit == 'm' ? 20 : unit == 'g' ? 30 : -1;
+      i++;
+    }
+    // A terabyte per volume is more than any medium a set is split for.
+    if (i == 0 || i != value.size() || size == 0 || shift < 0 || size >= (1ull << (40 - shift))) {
+      error = "bad volume size " + value + ": use -vSIZE with k, m or g, as in -v100m";
+      return false;
+    }
+    o.volumeSize = size << shift;
     return true;
   }
 

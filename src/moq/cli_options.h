@@ -4,6 +4,7 @@
 // after the names; "--" ends the switches.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct CliOptions {
   std::string sfxStub;             // a -sfx STUB
   std::string commentFile;         // a -c FILE: the archive comment (installer script)
   std::string catalogFile;         // a -catalog FILE: message catalog behind the -sfx stub
+  uint64_t volumeSize = 0;         // a -vSIZE[k|m|g]: split into volumes of SIZE bytes
+  bool oldNumbering = false;       // a -vn: volumes named .m00, .m01 ... instead of .partN
 };
 
 struct CliParseResult {

@@ -148,6 +148,28 @@ TEST(VolumeExtraction, SplitEntriesThatAreNotSelectedArePassedOver) {
   }
 }
 
+TEST(VolumeExtraction, CancelAtAMissingVolumeIsAWarningWhereverItFalls) {
+  // Inside an entry's data the entry is incomplete, not damaged: no CRC
+  // error, and nothing of it is left on disk.
+  for (uint64_t size = 60; size <= 140; size += 5) {
+    SCOPED_TRACE("volume size " + std::to_string(size));
+    VolumeSet set(SetSettings(size, false, Crypt::None));
+    Fill(set, SmallEntries, false, false);
+    const std::string first = set.WriteFiles("set.moq");
+    ASSERT_GE(set.volumes.size(), 2u);
+    std::remove(set.VolumePath(1).c_str());
+    ScriptedHooks hooks;
+    ExtractionFixture run;
+    EXPECT_EQ(run.ExtractFile(first), ExitCode::Warning);
+    EXPECT_EQ(hooks.Errors(), std::vector<std::string>{VolumeAbsent});
+    for (const Entry& entry : SmallEntries) {
+      if (run.Exists(entry.name)) {
+        EXPECT_EQ(run.Read(entry.name), entry.data) << entry.name;
+      }
+    }
+  }
+}
+
 struct MissingVolumeTest : ::testing::Test {
   MissingVolumeTest() : set(SetSettings(120, false, Crypt::None)) {
     Fill(set, SmallEntries, false, false);

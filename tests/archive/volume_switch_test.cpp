@@ -35,6 +35,7 @@ struct VolumeSwitchTest : ::testing::Test {
     pipe.packedLeft = int64_t(header.fullPackSize);
     pipe.continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
     pipe.showProgress = false;
+    pipe.runCommandByte = 'X';
     if (password != nullptr) pipe.SetDecryption(header.unpVer, password, header.salt, false);
   }
 

@@ -127,6 +127,29 @@ TEST(CliOptions, HelpAndVersion) {
   EXPECT_TRUE(Parse({"x", "--help", "-z"}).ok);
 }
 
+TEST(CliOptions, Volumes) {
+  struct Case {
+    std::vector<const char*> args;
+    uint64_t volumeSize;
+    bool oldNumbering;
+  };
+  const Case cases[] = {
+      {{"a", "-v1000", "x.moq", "f"}, 1000, false},
+      {{"a", "-v", "64k", "x.moq", "f"}, 64 << 10, false},
+      {{"a", "-v3M", "-vn", "x.moq", "f"}, 3 << 20, true},
+      {{"a", "x.moq", "-v2g", "f"}, 2ull << 30, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"moq"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CliParseResult r = ParseCliArguments(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.volumeSize, c.volumeSize);
+    EXPECT_EQ(r.options.oldNumbering, c.oldNumbering);
+    EXPECT_EQ(r.options.names, std::vector<std::string>{"f"});
+  }
+}
+
 TEST(CliOptions, Errors) {
   struct Case {
     std::vector<const char*> args;
@@ -153,6 +176,13 @@ TEST(CliOptions, Errors) {
       {{"a", "x.moq", "-mt99999999999", "f"}, "bad thread count 99999999999: use -mt1 to -mt64"},
       {{"a", "x.moq", "f", "-mt"}, "switch -mt needs a value"},
       {{"x", "a.moq", "-ta"}, "unknown switch -ta for 'x'"},
+      {{"a", "x.moq", "-v0", "f"}, "bad volume size 0: use -vSIZE with k, m or g, as in -v100m"},
+      {{"a", "x.moq", "-v10x", "f"}, "bad volume size 10x: use -vSIZE with k, m or g, as in -v100m"},
+      {{"a", "x.moq", "-vk", "f"}, "bad volume size k: use -vSIZE with k, m or g, as in -v100m"},
+      {{"a", "x.moq", "-v99999999999999g", "f"},
+       "bad volume size 99999999999999g: use -vSIZE with k, m or g, as in -v100m"},
+      {{"a", "x.moq", "-vn", "f"}, "-vn needs -vSIZE: it names volumes"},
+      {{"x", "a.moq", "-v1k"}, "unknown switch -v1k for 'x'"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"moq"};
