@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fs/file_handle.h"
@@ -415,6 +416,7 @@ int RunAddCommand(const CliOptions& options) {
   CoderSettings coder;
   coder.level = method;
   coder.ppmOnly = options.ppm;
+  coder.threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
   if (options.ppmOrder != 0) coder.ppmOrder = static_cast<uint32_t>(options.ppmOrder);
   if (options.ppmMegabytes != 0) coder.ppmMegabytes = static_cast<uint32_t>(options.ppmMegabytes);
   Adder adder(writer, terminal.hooks, walker.totalSize, method, coder, options.solid);

@@ -67,7 +67,7 @@ const char ListHelp[] =
     "               for moq x\n";
 
 const char AddHelp[] =
-    "Usage: moq a ARCHIVE [-m0..-m5 | -mp[ORDER][:MB]] [-s] [-ta]\n"
+    "Usage: moq a ARCHIVE [-m0..-m5 | -mp[ORDER][:MB]] [-s] [-mtN] [-ta]\n"
     "             [-p[PASSWORD] | -hp[PASSWORD]] [-sfx STUB [-catalog FILE]] [-c FILE]\n"
     "             [-vSIZE [-vn]] [-q] FILES...\n"
     "\n"
@@ -78,7 +78,7 @@ const char AddHelp[] =
     "is replaced.\n"
     "\n"
     "The same files give the same archive, byte for byte, whatever the\n"
-    "order in which folders list their files.\n"
+    "number of threads or the order in which folders list their files.\n"
     "With SOURCE_DATE_EPOCH set (seconds since 1970 UTC), no stored time is\n"
     "later than it, so copied or touched files give the same archive too.\n"
     "Encrypted archives (-p, -hp) are the exception: each gets a fresh\n"
@@ -92,6 +92,7 @@ const char AddHelp[] =
     "               (default 64), which extraction needs as well\n"
     "  -s           solid: entries share one compression state, which packs\n"
     "               many small similar files much better\n"
+    "  -mtN         pack with N threads (1..64); default: one per core\n"
     "  -ta          store last access times too (they change whenever a\n"
     "               file is read, so they are left out by default)\n"
     "  -p[PASSWORD] encrypt the files' data with AES-128 under PASSWORD (glued\n"

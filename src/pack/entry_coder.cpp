@@ -3,13 +3,16 @@
 EntryCoder::EntryCoder(const CoderSettings& settings)
     : settings(settings),
       lz(std::make_unique<LzEncoder>(settings.level)),
-      ppm(std::make_unique<PpmEncoder>(settings.ppmOrder, settings.ppmMegabytes)) {}
+      ppm(std::make_unique<PpmEncoder>(settings.ppmOrder, settings.ppmMegabytes)) {
+  lz->SetThreads(settings.threads);
+}
 
 // The sample comes from the entry's start; both trials code it as a
 // non-solid entry, so that the choice does not depend on earlier entries.
 bool EntryCoder::PpmCodesSmaller(const uint8_t* data, size_t size) {
   if (!lzTrial) {
     lzTrial = std::make_unique<LzEncoder>(settings.level);
+    lzTrial->SetThreads(settings.threads);
     ppmTrial = std::make_unique<PpmEncoder>(settings.ppmOrder, settings.ppmMegabytes);
   }
   const size_t sample = size < SampleSize ? size : SampleSize;

@@ -17,6 +17,7 @@ struct CoderSettings {
   bool ppmOnly = false;                 // -mp
   uint32_t ppmOrder = PpmEncoder::DefaultOrder;
   uint32_t ppmMegabytes = PpmEncoder::DefaultMegabytes;
+  int threads = 1;  // for the LZ encoder's parse
 };
 
 class EntryCoder {

@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -113,14 +115,18 @@ struct LevelParams {
   // (0: always search): incompressible stretches cost far less, and a match
   // starting in them is found at most three bytes late.
   uint32_t skipAfter;
+  // A match this long cuts the chain search short (see MatchFinder).
+  uint32_t goodLength;
+  // A match this long is taken without looking at later starts.
+  uint32_t lazyLength;
 };
 
 const LevelParams Levels[5] = {
-    {4, 24, 0, 0x8000, 18, false, 32},
-    {12, 48, 1, 0x4000, 19, true, 64},
-    {48, 128, 1, 0x2000, 20, true, 256},
-    {96, 192, 2, 0x2000, 20, true, 0},
-    {320, MaxMatch, 2, 0x1000, 20, true, 0},
+    {4, 24, 0, 0x8000, 18, false, 32, 0xFFFF, 0xFFFF},
+    {12, 48, 1, 0x4000, 19, true, 64, 0xFFFF, 0xFFFF},
+    {24, 48, 1, 0x2000, 20, true, 64, 16, 32},
+    {96, 192, 2, 0x2000, 20, true, 0, 0xFFFF, 0xFFFF},
+    {320, MaxMatch, 2, 0x1000, 20, true, 0, 0xFFFF, 0xFFFF},
 };
 
 // One parsed step. For new matches extra is the length's extra value; for
@@ -343,7 +349,18 @@ struct Prices {
   }
 };
 
-// ---- The parser's view of one choice ----------------------------------------
+// ---- The parse -------------------------------------------------------------
+//
+// An entry is parsed in segments of SegmentSize bytes, each on its own
+// match finder that sees HistorySize bytes before the segment, so that
+// segments can be parsed at the same time. A segment's parse never depends
+// on another's: each starts from a fixed state (the first from the state
+// the previous entry left, later ones from scratch), so the output is the
+// same whatever the number of threads. The steps are then turned into
+// symbols one after another against the decoder's real state.
+
+const uint32_t SegmentSize = 0x100000;
+const uint32_t HistorySize = 0x300000;
 
 struct Choice {
   uint16_t symbol = 0;  // 0 means literal
@@ -352,92 +369,69 @@ struct Choice {
   int32_t gain = 0;  // 1/16 bits saved against literals
 };
 
-}  // namespace
+// One step of a segment's parse: a run of literals (symbol 0, length the
+// run), or a match with the symbol the parser meant for it: RepeatLast, a
+// recent distance, or FirstMatch for a new distance (short or long).
+struct Step {
+  uint16_t symbol;
+  uint16_t length;
+  uint32_t distance;
+};
 
-struct LzEncoder::State {
-  LevelParams params;
-  bool useFilters;
-  MatchFinder finder;
-  LzEncoderStats stats;
-  Prices prices;
-
-  // Mirror of the decoder's state.
+// The decoder state a parse may assume at its start, and its prices.
+struct ParseStart {
   uint32_t recent[4] = {};
   uint32_t lastDistance = 0;
   uint32_t lastLength = 0;
-  uint8_t previousLengths[TableLengths] = {};
-  bool tablesValid = false;  // the decoder holds tables (current*) it may go on with
-  uint32_t lowDistanceLast = 0;
-  CodeLengths current{};
-  uint16_t mainCodes[MainSymbols], distanceCodes[DistanceSymbols], lowCodes[LowDistanceSymbols],
-      repeatCodes[RepeatLengthSymbols];
-  FilterRecordWriter filterRecords;
-
-  // Parser state of the entry being encoded.
-  uint32_t insertedUpTo = 0;
-  std::vector<FilterBlock> filterBlocks;
-  size_t nextFilter = 0;
-  uint32_t entryStart = 0;  // logical position of the entry's first byte
-  std::vector<uint8_t> recordPool;
-
-  // Block splitter.
-  std::vector<Token> tokens;  // open block, then the chunk being collected
-  size_t openEnd = 0;
-  Histograms openHist, chunkHist;
-  bool entryHasBlock = false;  // a block of this entry has been written
-  bool entrySolid = false;
-
-  // Emitter.
-  PackedBitWriter bits;
-  ByteSink* sink = nullptr;
-  bool sinkFailed = false;
-
-  State(int level, bool filters)
-      : params(Levels[level - 1]),
-        useFilters(filters),
-        finder(params.chainDepth, params.niceLength, params.hashBits, params.shortMatches) {
-    prices.SetDefaults();
-    insertedUpTo = finder.End();
-    openHist.Clear();
-    chunkHist.Clear();
-  }
-
-  void ResetForNonSolid();
-  bool Encode(const uint8_t* data, size_t size, bool solid, ByteSink& out);
-
-  // Parser.
-  uint32_t ParseRange(uint32_t from, uint32_t limit, uint32_t entryEnd);
-  Choice Evaluate(uint32_t pos, uint32_t entryEnd);
-  int32_t NewMatchCost(uint32_t length, uint32_t distance) const;
-  int32_t RecentMatchCost(int index, uint32_t length) const;
-  void EmitChoice(uint32_t pos, const Choice& c);
-  void AddToken(const Token& t);
-  void EmitFilterRecords(uint32_t pos, uint32_t length);
-
-  // Splitter and emitter.
-  void ConsiderSplit(bool force);
-  uint64_t EstimateBlock(const Histograms& h, const uint8_t* previous);
-  void WriteBlock(const Token* t, size_t count, bool lastOfEntry);
-  void SetTables(CodeLengths& lengths);
-  void WriteTokens(const Token* t, size_t count, const std::vector<uint8_t>& lowSymbols);
-  void ComputeLowSymbols(const Token* t, size_t count, uint32_t startLast, std::vector<uint8_t>& out,
-                         Histograms& h);
-  void DrainBits();
+  Prices prices;
 };
 
-void LzEncoder::State::ResetForNonSolid() {
-  memset(recent, 0, sizeof(recent));
-  lastDistance = lastLength = 0;
-  memset(previousLengths, 0, sizeof(previousLengths));
-  tablesValid = false;
-  lowDistanceLast = 0;
-  filterRecords.Reset();
-  finder.StartFresh();
+// The main symbol and extra value that a match takes with a new distance.
+Token NewMatchToken(uint32_t length, uint32_t distance) {
+  if (length == 2) return Token{uint16_t(FirstShort + Tables.shortSlot[distance - 1]), 0, distance};
+  uint32_t value = length - 3 - DistanceBonus(distance);
+  uint32_t slot = Tables.lengthSlot[value];
+  return Token{uint16_t(FirstMatch + slot), uint16_t(value - LengthBase[slot]), distance};
 }
 
-// ---- Parser -------------------------------------------------------------------
+// True when a new-distance match of this length and distance can be coded.
+bool NewMatchCodable(uint32_t length, uint32_t distance) {
+  uint32_t bonus = DistanceBonus(distance);
+  return length == 2 ? distance <= 256 : length >= 3 + bonus && length <= MaxNewMatch + bonus;
+}
 
-int32_t LzEncoder::State::NewMatchCost(uint32_t length, uint32_t distance) const {
+class SegmentParser {
+public:
+  explicit SegmentParser(const LevelParams& params)
+      : params(params),
+        finder(params.chainDepth, params.niceLength, params.hashBits, params.shortMatches, params.goodLength) {}
+
+  // Parses bytes[historySize, historySize + size); matches may reach back
+  // into the history before it.
+  void Parse(const uint8_t* bytes, uint32_t historySize, uint32_t size, const ParseStart& start,
+             std::vector<Step>& out);
+
+private:
+  Choice Evaluate(uint32_t pos);
+  int32_t NewMatchCost(uint32_t length, uint32_t distance) const;
+  int32_t RecentMatchCost(int index, uint32_t length) const;
+  void Take(uint32_t pos, const Choice& c);
+  void Count(const Token& t);
+
+  LevelParams params;
+  MatchFinder finder;
+  Prices prices;
+  uint32_t recent[4] = {};
+  uint32_t lastDistance = 0;
+  uint32_t lastLength = 0;
+  uint32_t insertedUpTo = 0;
+  uint32_t end = 0;
+  Histograms counts;  // tokens since the prices were last set
+  uint32_t counted = 0;
+  std::vector<Step>* steps = nullptr;
+};
+
+int32_t SegmentParser::NewMatchCost(uint32_t length, uint32_t distance) const {
   uint32_t lengthValue = length - 3 - DistanceBonus(distance);
   uint32_t lengthSlot = Tables.lengthSlot[lengthValue];
   uint32_t slot = DistanceSlot(distance - 1);
@@ -451,15 +445,15 @@ int32_t LzEncoder::State::NewMatchCost(uint32_t length, uint32_t distance) const
   return cost;
 }
 
-int32_t LzEncoder::State::RecentMatchCost(int index, uint32_t length) const {
+int32_t SegmentParser::RecentMatchCost(int index, uint32_t length) const {
   uint32_t slot = Tables.lengthSlot[length - 2];
   return prices.main[FirstRecent + index] + prices.repeatLength[slot] + LengthBits[slot] * 16;
 }
 
-Choice LzEncoder::State::Evaluate(uint32_t pos, uint32_t entryEnd) {
+Choice SegmentParser::Evaluate(uint32_t pos) {
   while (insertedUpTo < pos) finder.Insert(insertedUpTo++);
   Choice best;
-  uint32_t maxLength = std::min(MaxMatch, entryEnd - pos);
+  uint32_t maxLength = std::min(MaxMatch, end - pos);
   if (maxLength < 2) return best;
   const int32_t lit = prices.literalAverage;
   // What the covered bytes would cost as literals: their own prices for the
@@ -494,10 +488,192 @@ Choice LzEncoder::State::Evaluate(uint32_t pos, uint32_t entryEnd) {
       consider(FirstMatch, len, d, NewMatchCost(len, d));
     } else if (len == 2 && d <= 256) {
       uint32_t slot = Tables.shortSlot[d - 1];
-      consider(uint16_t(FirstShort + slot), 2, d, prices.main[FirstShort + slot] + ShortDistanceBits[slot] * 16);
+      consider(FirstMatch, 2, d, prices.main[FirstShort + slot] + ShortDistanceBits[slot] * 16);
     }
   }
   return best;
+}
+
+// Counts a token for the prices, which follow the segment's own statistics
+// once it has enough of them.
+void SegmentParser::Count(const Token& t) {
+  counts.Count(t, true);
+  if (++counted < params.splitChunk) return;
+  CodeLengths lengths;
+  BuildLengths(counts, lengths);
+  prices.Update(lengths, counts);
+  counts.Clear();
+  counted = 0;
+}
+
+void SegmentParser::Take(uint32_t pos, const Choice& c) {
+  if (c.symbol == 0) {
+    if (!steps->empty() && steps->back().symbol == 0 && steps->back().length < 0xFFFF) {
+      steps->back().length++;
+    } else {
+      steps->push_back(Step{0, 1, 0});
+    }
+    Count(Token{finder.At(pos), 0, 0});
+    return;
+  }
+  steps->push_back(Step{c.symbol, uint16_t(c.length), c.distance});
+  if (c.symbol == RepeatLast) {
+    Count(Token{RepeatLast, 0, c.distance});
+    return;
+  }
+  if (c.symbol < FirstShort) {
+    int i = c.symbol - FirstRecent;
+    for (int k = i; k > 0; k--) recent[k] = recent[k - 1];
+    Count(Token{c.symbol, uint16_t(c.length), c.distance});
+  } else {
+    for (int k = 3; k > 0; k--) recent[k] = recent[k - 1];
+    Count(NewMatchToken(c.length, c.distance));
+  }
+  recent[0] = c.distance;
+  lastDistance = c.distance;
+  lastLength = c.length;
+}
+
+// Lazy matching: a match found at pos is taken only when starting one or two
+// bytes later would not save more.
+void SegmentParser::Parse(const uint8_t* bytes, uint32_t historySize, uint32_t size, const ParseStart& start,
+                          std::vector<Step>& out) {
+  if (finder.NeedsRestart(finder.End() + historySize + size)) finder.RestartAt(finder.End());
+  finder.StartFresh();
+  uint32_t pos = finder.End();
+  finder.Append(bytes, historySize + size);
+  // The 2- and 3-byte tables reach back 8 KB at most.
+  const uint32_t nearHistory = std::min(historySize, 0x2000u);
+  finder.InsertFar(pos, pos + historySize - nearHistory);
+  insertedUpTo = pos + historySize - nearHistory;
+  pos += historySize;
+  end = pos + size;
+  memcpy(recent, start.recent, sizeof(recent));
+  lastDistance = start.lastDistance;
+  lastLength = start.lastLength;
+  prices = start.prices;
+  counts.Clear();
+  counted = 0;
+  steps = &out;
+  out.clear();
+
+  Choice cur;
+  bool haveCur = false;
+  uint32_t literalRun = 0;
+  while (pos < end) {
+    if (params.skipAfter != 0 && literalRun >= params.skipAfter && (literalRun & 3) != 0 && !haveCur) {
+      // Passed over without a search; still entered in the chains, so that
+      // later data can match it.
+      Take(pos++, Choice{});
+      literalRun++;
+      continue;
+    }
+    if (!haveCur) cur = Evaluate(pos);
+    haveCur = false;
+    if (cur.symbol == 0) {
+      Take(pos++, cur);
+      literalRun++;
+      continue;
+    }
+    literalRun = 0;
+    bool deferred = false;
+    const int lazySteps = cur.length >= params.lazyLength ? 0 : params.lazySteps;
+    for (int step = 1; step <= lazySteps && pos + step < end; step++) {
+      Choice next = Evaluate(pos + step);
+      // Later starts must beat the current choice by the literals they add.
+      if (next.gain > cur.gain + (step - 1) * prices.literalAverage) {
+        for (int k = 0; k < step; k++) Take(pos + k, Choice{});
+        pos += step;
+        cur = next;
+        haveCur = true;
+        deferred = true;
+        break;
+      }
+    }
+    if (deferred) continue;
+    Take(pos, cur);
+    pos += cur.length;
+  }
+}
+
+}  // namespace
+
+struct LzEncoder::State {
+  LevelParams params;
+  bool useFilters;
+  LzEncoderStats stats;
+  Prices prices;
+
+  // Mirror of the decoder's state.
+  uint32_t recent[4] = {};
+  uint32_t lastDistance = 0;
+  uint32_t lastLength = 0;
+  uint8_t previousLengths[TableLengths] = {};
+  bool tablesValid = false;  // the decoder holds tables (current*) it may go on with
+  uint32_t lowDistanceLast = 0;
+  CodeLengths current{};
+  uint16_t mainCodes[MainSymbols], distanceCodes[DistanceSymbols], lowCodes[LowDistanceSymbols],
+      repeatCodes[RepeatLengthSymbols];
+  FilterRecordWriter filterRecords;
+
+  // The bytes as the decoder's window holds them (filtered): up to
+  // HistorySize bytes of earlier entries of a solid run, then the entry.
+  std::vector<uint8_t> stream;
+  uint32_t entryOffset = 0;  // where the entry starts in stream
+  int threads = 1;
+  std::vector<std::unique_ptr<SegmentParser>> parsers;
+
+  std::vector<FilterBlock> filterBlocks;
+  size_t nextFilter = 0;
+  std::vector<uint8_t> recordPool;
+
+  // Block splitter.
+  std::vector<Token> tokens;  // open block, then the chunk being collected
+  size_t openEnd = 0;
+  Histograms openHist, chunkHist;
+  bool entryHasBlock = false;  // a block of this entry has been written
+  bool entrySolid = false;
+
+  // Emitter.
+  PackedBitWriter bits;
+  ByteSink* sink = nullptr;
+  bool sinkFailed = false;
+
+  State(int level, bool filters) : params(Levels[level - 1]), useFilters(filters) {
+    prices.SetDefaults();
+    openHist.Clear();
+    chunkHist.Clear();
+  }
+
+  void ResetForNonSolid();
+  bool Encode(const uint8_t* data, size_t size, bool solid, ByteSink& out);
+
+  // Parse and its conversion to symbols; positions are offsets in the entry.
+  void ParseSegments(uint32_t size, std::vector<std::vector<Step>>& steps);
+  void TakeMatch(uint32_t pos, const Step& s);
+  void TakeLiterals(uint32_t pos, uint32_t count);
+  void AddToken(const Token& t);
+  void EmitFilterRecords(uint32_t pos, uint32_t length);
+
+  // Splitter and emitter.
+  void ConsiderSplit(bool force);
+  uint64_t EstimateBlock(const Histograms& h, const uint8_t* previous);
+  void WriteBlock(const Token* t, size_t count, bool lastOfEntry);
+  void SetTables(CodeLengths& lengths);
+  void WriteTokens(const Token* t, size_t count, const std::vector<uint8_t>& lowSymbols);
+  void ComputeLowSymbols(const Token* t, size_t count, uint32_t startLast, std::vector<uint8_t>& out,
+                         Histograms& h);
+  void DrainBits();
+};
+
+void LzEncoder::State::ResetForNonSolid() {
+  memset(recent, 0, sizeof(recent));
+  lastDistance = lastLength = 0;
+  memset(previousLengths, 0, sizeof(previousLengths));
+  tablesValid = false;
+  lowDistanceLast = 0;
+  filterRecords.Reset();
+  stream.clear();
 }
 
 void LzEncoder::State::AddToken(const Token& t) {
@@ -512,7 +688,7 @@ void LzEncoder::State::AddToken(const Token& t) {
 void LzEncoder::State::EmitFilterRecords(uint32_t pos, uint32_t length) {
   while (nextFilter < filterBlocks.size()) {
     const FilterBlock& block = filterBlocks[nextFilter];
-    uint32_t start = entryStart + uint32_t(block.start);
+    uint32_t start = uint32_t(block.start);
     if (start >= pos + length) break;
     assert(start >= pos);
     uint32_t offset = uint32_t(recordPool.size());
@@ -524,77 +700,81 @@ void LzEncoder::State::EmitFilterRecords(uint32_t pos, uint32_t length) {
   }
 }
 
-void LzEncoder::State::EmitChoice(uint32_t pos, const Choice& c) {
-  EmitFilterRecords(pos, c.length);
-  if (c.symbol == 0) {
-    AddToken(Token{finder.At(pos), 0, 0});
+// Turns a parsed match into its symbol against the decoder's state. The
+// symbol the parser meant holds where the decoder agrees (always, once a
+// segment's first few matches have set the recent distances); where it
+// does not, the distance is looked up among the recent ones, then coded as
+// a new one, and a match no symbol can carry becomes literals.
+void LzEncoder::State::TakeMatch(uint32_t pos, const Step& s) {
+  const uint32_t length = s.length, distance = s.distance;
+  int recentIndex = -1;
+  if (s.symbol == RepeatLast && lastLength == length && lastDistance == distance) {
+    EmitFilterRecords(pos, length);
+    AddToken(Token{RepeatLast, 0, distance});
     return;
   }
-  Token t{c.symbol, 0, c.distance};
-  if (c.symbol == RepeatLast) {
-    // Distances stay as they are.
-  } else if (c.symbol < FirstShort) {
-    int i = c.symbol - FirstRecent;
-    for (int k = i; k > 0; k--) recent[k] = recent[k - 1];
-    recent[0] = c.distance;
-    t.extra = uint16_t(c.length);
-  } else {
-    if (c.symbol >= FirstMatch) {
-      uint32_t value = c.length - 3 - DistanceBonus(c.distance);
-      uint32_t slot = Tables.lengthSlot[value];
-      t.symbol = uint16_t(FirstMatch + slot);
-      t.extra = uint16_t(value - LengthBase[slot]);
+  if (s.symbol >= FirstRecent && s.symbol < FirstShort && recent[s.symbol - FirstRecent] == distance) {
+    recentIndex = s.symbol - FirstRecent;
+  } else if (s.symbol < FirstShort && length <= MaxRecentMatch) {
+    for (int i = 0; i < 4 && recentIndex < 0; i++) {
+      if (recent[i] == distance) recentIndex = i;
     }
-    for (int k = 3; k > 0; k--) recent[k] = recent[k - 1];
-    recent[0] = c.distance;
   }
-  lastDistance = c.distance;
-  lastLength = c.length;
+  Token t;
+  if (recentIndex >= 0) {
+    for (int k = recentIndex; k > 0; k--) recent[k] = recent[k - 1];
+    t = Token{uint16_t(FirstRecent + recentIndex), uint16_t(length), distance};
+  } else if (NewMatchCodable(length, distance)) {
+    for (int k = 3; k > 0; k--) recent[k] = recent[k - 1];
+    t = NewMatchToken(length, distance);
+  } else {
+    TakeLiterals(pos, length);
+    return;
+  }
+  recent[0] = distance;
+  lastDistance = distance;
+  lastLength = length;
+  EmitFilterRecords(pos, length);
   AddToken(t);
 }
 
-// Lazy matching: a match found at pos is taken only when starting one or two
-// bytes later would not save more. Returns where parsing stopped, which a
-// match may have carried past limit.
-uint32_t LzEncoder::State::ParseRange(uint32_t pos, uint32_t limit, uint32_t entryEnd) {
-  Choice cur;
-  bool haveCur = false;
-  uint32_t literalRun = 0;
-  while (pos < limit) {
-    if (params.skipAfter != 0 && literalRun >= params.skipAfter && (literalRun & 3) != 0 && !haveCur) {
-      // Passed over without a search; still entered in the chains, so that
-      // later data can match it.
-      EmitChoice(pos++, Choice{});
-      literalRun++;
-      continue;
-    }
-    if (!haveCur) cur = Evaluate(pos, entryEnd);
-    haveCur = false;
-    if (cur.symbol == 0) {
-      EmitChoice(pos, cur);
-      pos++;
-      literalRun++;
-      continue;
-    }
-    literalRun = 0;
-    bool deferred = false;
-    for (int step = 1; step <= params.lazySteps && pos + step < limit; step++) {
-      Choice next = Evaluate(pos + step, entryEnd);
-      // Later starts must beat the current choice by the literals they add.
-      if (next.gain > cur.gain + (step - 1) * prices.literalAverage) {
-        for (int k = 0; k < step; k++) EmitChoice(pos + k, Choice{});
-        pos += step;
-        cur = next;
-        haveCur = true;
-        deferred = true;
-        break;
-      }
-    }
-    if (deferred) continue;
-    EmitChoice(pos, cur);
-    pos += cur.length;
+void LzEncoder::State::TakeLiterals(uint32_t pos, uint32_t count) {
+  const uint8_t* bytes = stream.data() + entryOffset;
+  for (uint32_t k = 0; k < count; k++) {
+    EmitFilterRecords(pos + k, 1);
+    AddToken(Token{bytes[pos + k], 0, 0});
   }
-  return pos;
+}
+
+// Parses every segment of the entry, on up to `threads` threads.
+void LzEncoder::State::ParseSegments(uint32_t size, std::vector<std::vector<Step>>& steps) {
+  const size_t count = (size + SegmentSize - 1) / SegmentSize;
+  steps.resize(count);
+  if (count == 0) return;
+  ParseStart first, fresh;
+  memcpy(first.recent, recent, sizeof(recent));
+  first.lastDistance = lastDistance;
+  first.lastLength = lastLength;
+  first.prices = prices;
+  fresh.prices.SetDefaults();
+  const size_t workers = std::min(size_t(std::max(threads, 1)), count);
+  while (parsers.size() < workers) parsers.push_back(std::make_unique<SegmentParser>(params));
+
+  std::atomic<size_t> next{0};
+  auto work = [&](SegmentParser* parser) {
+    for (size_t k; (k = next.fetch_add(1)) < count;) {
+      const uint32_t start = entryOffset + uint32_t(k * SegmentSize);
+      // The first segment of a solid entry may reach into earlier entries.
+      const uint32_t floor = k == 0 ? 0 : entryOffset;
+      const uint32_t history = std::min(start - floor, HistorySize);
+      const uint32_t length = std::min<uint32_t>(SegmentSize, entryOffset + size - start);
+      parser->Parse(stream.data() + start - history, history, length, k == 0 ? first : fresh, steps[k]);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (size_t w = 1; w < workers; w++) pool.emplace_back(work, parsers[w].get());
+  work(parsers[0].get());
+  for (std::thread& t : pool) t.join();
 }
 
 // ---- Block splitting ----------------------------------------------------------
@@ -824,37 +1004,27 @@ bool LzEncoder::State::Encode(const uint8_t* data, size_t size, bool solid, Byte
   nextFilter = 0;
   if (useFilters) PlanFilters(data, size, filterBlocks);
 
-  uint32_t pos = finder.End();
-  if (finder.NeedsRestart(pos)) {
-    pos = finder.RestartAt(pos);
-    insertedUpTo = pos;
-  }
-  entryStart = pos;
-  std::vector<uint8_t> filtered;
-  size_t blockIndex = 0;
-  // Hold back this many bytes at the end of a chunk so that matches found
-  // there can run on into the next.
-  const uint32_t LookAhead = MaxMatch + 8;
-  for (size_t done = 0; done < size;) {
-    uint32_t chunk = uint32_t(std::min<size_t>(size - done, FilterChunk));
-    const uint8_t* piece = data + done;
-    // Filtered blocks go into the window transformed: the decoder's window
-    // holds the transformed bytes too, and undoes the filter on output.
-    if (blockIndex < filterBlocks.size() && filterBlocks[blockIndex].start < done + chunk) {
-      filtered.assign(piece, piece + chunk);
-      while (blockIndex < filterBlocks.size() && filterBlocks[blockIndex].start < done + chunk) {
-        const FilterBlock& b = filterBlocks[blockIndex++];
-        ApplyFilter(b, data + b.start, filtered.data() + (b.start - done));
+  if (stream.size() > HistorySize) stream.erase(stream.begin(), stream.end() - HistorySize);
+  entryOffset = uint32_t(stream.size());
+  stream.insert(stream.end(), data, data + size);
+  // Filtered blocks go into the window transformed: the decoder's window
+  // holds the transformed bytes too, and undoes the filter on output.
+  for (const FilterBlock& b : filterBlocks) ApplyFilter(b, data + b.start, stream.data() + entryOffset + b.start);
+
+  std::vector<std::vector<Step>> steps;
+  ParseSegments(uint32_t(size), steps);
+  uint32_t pos = 0;
+  for (const std::vector<Step>& segment : steps) {
+    for (const Step& s : segment) {
+      if (s.symbol == 0) {
+        TakeLiterals(pos, s.length);
+      } else {
+        TakeMatch(pos, s);
       }
-      piece = filtered.data();
+      pos += s.length;
     }
-    finder.Append(piece, chunk);
-    done += chunk;
-    uint32_t entryEnd = entryStart + uint32_t(done);
-    uint32_t limit = done < size ? entryEnd - LookAhead : entryEnd;
-    if (limit > pos) pos = ParseRange(pos, limit, entryEnd);
   }
-  EmitFilterRecords(entryStart + uint32_t(size), 0);
+  EmitFilterRecords(uint32_t(size), 0);
   ConsiderSplit(true);
   DrainBits();
   sink = nullptr;
@@ -873,3 +1043,5 @@ bool LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSi
 }
 
 const LzEncoderStats& LzEncoder::Stats() const { return state->stats; }
+
+void LzEncoder::SetThreads(int threads) { state->threads = std::max(threads, 1); }

@@ -69,6 +69,10 @@ public:
 
   const LzEncoderStats& Stats() const;
 
+  // Threads that parse an entry's segments at the same time (default 1).
+  // The packed bytes are the same whatever the number.
+  void SetThreads(int threads);
+
 private:
   struct State;
   std::unique_ptr<State> state;

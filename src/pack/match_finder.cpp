@@ -23,9 +23,11 @@ uint64_t Load64(const uint8_t* p) {
 
 }  // namespace
 
-MatchFinder::MatchFinder(int chainDepth, uint32_t niceLength, uint32_t hashBits, bool shortMatches)
+MatchFinder::MatchFinder(int chainDepth, uint32_t niceLength, uint32_t hashBits, bool shortMatches,
+                         uint32_t goodLength)
     : chainDepth(chainDepth),
       niceLength(niceLength),
+      goodLength(goodLength),
       hashBits(hashBits),
       shortMatches(shortMatches),
       buffer(BufferSize + 8),
@@ -104,6 +106,16 @@ void MatchFinder::Insert(uint32_t pos) {
   }
 }
 
+void MatchFinder::InsertFar(uint32_t from, uint32_t to) {
+  if (end - from < 4) return;
+  to = std::min(to, end - 3);
+  for (uint32_t pos = from; pos < to; pos++) {
+    uint32_t h = Hash4(pos);
+    chain[pos & (WindowSize - 1)] = head4[h];
+    head4[h] = pos;
+  }
+}
+
 int MatchFinder::Find(uint32_t pos, uint32_t maxLength, MatchCandidate* out) {
   int found = 0;
   uint32_t best = 1;
@@ -129,19 +141,23 @@ int MatchFinder::Find(uint32_t pos, uint32_t maxLength, MatchCandidate* out) {
   const uint8_t* cur = Pointer(pos);
   uint32_t limit = pos - lowLimit < MaxDistance ? lowLimit : pos - MaxDistance;
   cand = head4[Hash4(pos)];
-  for (int depth = chainDepth; depth > 0 && best < maxLength; depth--) {
+  int depth = best >= goodLength ? chainDepth / 4 : chainDepth;
+  for (; depth > 0 && best < maxLength; depth--) {
     if (cand >= pos || cand < limit) break;
+    // The next link is loaded before the candidate's bytes are compared,
+    // so that the two cache misses of a step overlap.
+    const uint32_t next = chain[cand & (WindowSize - 1)];
     const uint8_t* c = Pointer(cand);
     if (c[best] == cur[best] && Load32(c) == Load32(cur)) {
       uint32_t len = MatchLength(pos, pos - cand, maxLength);
       if (len > best) {
         if (found == int(MaxCandidates)) found--;
         out[found++] = {len, pos - cand};
+        if (best < goodLength && len >= goodLength) depth = depth / 4 + 1;
         best = len;
         if (len >= niceLength) break;
       }
     }
-    uint32_t next = chain[cand & (WindowSize - 1)];
     if (next >= cand) break;
     cand = next;
   }

@@ -24,10 +24,12 @@ public:
   static constexpr uint32_t MaxCandidates = 40;
 
   // chainDepth: chain links followed per search; niceLength: a match this
-  // long ends the search; hashBits: size of the chain heads (a small table
+  // long ends the search; goodLength: once a match this long is found, only
+  // a quarter of the remaining links are followed; hashBits: size of the chain heads (a small table
   // stays in cache, a large one keeps chains short on big inputs);
   // shortMatches: look for 2- and 3-byte repeats too.
-  MatchFinder(int chainDepth, uint32_t niceLength, uint32_t hashBits = 20, bool shortMatches = true);
+  MatchFinder(int chainDepth, uint32_t niceLength, uint32_t hashBits = 20, bool shortMatches = true,
+              uint32_t goodLength = 0xFFFFFFFFu);
 
   // Forgets all history: later matches reach back no further than the next
   // byte appended.
@@ -54,6 +56,9 @@ public:
 
   // Enters pos into the tables; needs 4 bytes at pos (fewer are skipped).
   void Insert(uint32_t pos);
+  // Enters [from, to) into the 4-byte chains only: for history far enough
+  // back that the nearest 2- and 3-byte repeats never land there.
+  void InsertFar(uint32_t from, uint32_t to);
   // Searches for matches at pos of at most maxLength bytes (pos must not be
   // inserted yet). Fills out[] with candidates of strictly growing length,
   // each the nearest found of its length; returns their number.
@@ -66,6 +71,7 @@ private:
 
   int chainDepth;
   uint32_t niceLength;
+  uint32_t goodLength;
   uint32_t hashBits;
   bool shortMatches;
   std::vector<uint8_t> buffer;   // 2 windows, holding [base, end)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Reproducible installers: two builds from the same files give the same
-# bytes, even when the second tree is a fresh copy, made in another order
+# bytes, whatever the number of threads, even when the second tree is a fresh copy, made in another order
 # (so its folders list their files differently), touched, and read before
 # the build (access times), as long as SOURCE_DATE_EPOCH lies before all
 # of that. Without the variable, rebuilding unchanged files is identical
@@ -22,6 +22,8 @@ for name in zeta alpha mid Beta 'with space' ünï; do
     seq 1 3000 | sed "s/^/$name line /" > "$one/b folder/$name.txt"
 done
 head -c 200000 /dev/urandom > "$one/a folder/random.bin"
+# Over a megabyte: parsed in several pieces, by as many threads as given.
+seq 1 300000 | sed "s/^/row /" > "$one/a folder/big.txt"
 cat "$one/b folder/"*.txt > "$one/b folder/inner/all.txt"
 printf 'hello' > "$one/hello.txt"
 head -c 40000 /dev/zero | tr '\0' 'S' > "$work/stub.exe"
@@ -46,16 +48,16 @@ for switches in "$@"; do
     # shellcheck disable=SC2086
     set -- $switches
     rm -f "$work"/*.exe.out
-    build "$work/one" "$work/1.exe.out" "$@"
+    build "$work/one" "$work/1.exe.out" "$@" -mt1
     # Read again since: new access times (set directly, as the mount may
     # update them lazily or never).
     find "$one" -type f -exec touch -a {} +
-    build "$work/one" "$work/2.exe.out" "$@"
+    build "$work/one" "$work/2.exe.out" "$@" -mt3
     cmp -s "$work/1.exe.out" "$work/2.exe.out" || fail "$switches: a rebuild of unchanged files differs"
 
     export SOURCE_DATE_EPOCH=1500000000
     build "$work/one" "$work/3.exe.out" "$@"
-    build "$work/two" "$work/4.exe.out" "$@"
+    build "$work/two" "$work/4.exe.out" "$@" -mt2
     unset SOURCE_DATE_EPOCH
     cmp -s "$work/3.exe.out" "$work/4.exe.out" || fail "$switches: a copied and touched tree gives other bytes"
     cmp -s "$work/1.exe.out" "$work/3.exe.out" && fail "$switches: SOURCE_DATE_EPOCH changed no time"

@@ -48,8 +48,10 @@ Bytes Words(size_t n, uint32_t seed) {
 // as an archive writer and an extraction run would; expects every entry
 // back exactly.
 void RoundTrip(int level, const std::vector<Entry>& entries, LzEncoderStats* stats = nullptr,
-               bool filters = true, size_t* packedSize = nullptr) {
+               bool filters = true, size_t* packedSize = nullptr, int threads = 1,
+               std::vector<Bytes>* packedEntries = nullptr) {
   LzEncoder encoder(level, filters);
+  encoder.SetThreads(threads);
   MemoryIo io;
   auto decoder = std::make_unique<LzDecoder>(io);
   ASSERT_TRUE(decoder->AllocateWindow());
@@ -58,6 +60,7 @@ void RoundTrip(int level, const std::vector<Entry>& entries, LzEncoderStats* sta
     VectorSink sink;
     ASSERT_TRUE(encoder.EncodeEntry(entries[i].data.data(), entries[i].data.size(), entries[i].solid, sink));
     packed += sink.bytes.size();
+    if (packedEntries) packedEntries->push_back(sink.bytes);
     io.SetInput(sink.bytes);
     io.output.clear();
     decoder->targetSize = int64_t(entries[i].data.size());
@@ -184,6 +187,28 @@ TEST(LzEncoder, NineMegabytesWrapTheWindow) {
   // The same in two solid halves: matches from the second into the first.
   Bytes first(data.begin(), data.begin() + (5 << 20)), second(data.begin() + (5 << 20), data.end());
   RoundTrip(1, {{first, false}, {second, true}});
+}
+
+TEST(LzEncoder, SameBytesWhateverTheThreadCount) {
+  // Several segments of parse, with matches across their borders and into
+  // the previous solid entry, and filtered code among them.
+  Bytes first = Words(700000, 30);
+  Bytes second = Words(1500000, 31);
+  Bytes noise = RandomBytes(600000, 32);
+  second.insert(second.end(), noise.begin(), noise.end());
+  second.insert(second.end(), first.begin(), first.begin() + 400000);
+  second.insert(second.end(), noise.begin(), noise.begin() + 300000);
+  second.insert(second.end(), 100000, 0);
+  const std::vector<Entry> entries = {{first, false}, {second, true}, {Words(5000, 33), true}};
+  for (int level : {1, 3, 5}) {
+    std::vector<Bytes> single, several;
+    RoundTrip(level, entries, nullptr, true, nullptr, 1, &single);
+    for (int threads : {2, 3, 8}) {
+      several.clear();
+      RoundTrip(level, entries, nullptr, true, nullptr, threads, &several);
+      EXPECT_EQ(single, several) << "level " << level << ", " << threads << " threads";
+    }
+  }
 }
 
 namespace {
