@@ -306,7 +306,7 @@ bool ExtractBlock(ExtractionRun& run, ExtractOptions& options, ArchiveReader& re
   bool selected = names.name[0] != 0 && IsEntrySelected(options, names.name, exact);
   if (selected && !exact) run.allMatchesExact = false;
 
-  if (header.hostOs <= LastWindowsHostOs && (header.fileAttr & 0x08)) {
+  if (header.hostOs <= LastWindowsHostOs && (header.fileAttr & VolumeLabelAttribute)) {
     // A volume label: nothing to create.
     reader.SkipToNextBlock();
     return true;

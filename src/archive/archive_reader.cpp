@@ -25,12 +25,13 @@ namespace {
 constexpr uint32_t SearchBufferSize = 0x80000;
 constexpr uint32_t UserBreakEveryBlocks = 128;
 
-// The marker is compared field by field rather than against a stored copy:
-// the installer's own code must not contain the 7 marker bytes in a row, or
-// the search through its module would find them there first.
+// The marker is compared byte by byte with constants rather than against a
+// stored copy: the installer's own code must not contain the 7 marker bytes
+// in a row, or the search through its module would find them there first.
 bool IsMarker(const uint8_t* p) {
-  return p[0] == 0x4D && p[1] == 0x6F && p[2] == 0x71 && p[3] == 0x21 && p[4] == 0x1A &&
-         p[5] == 0x07 && p[6] == 0x00;
+  return p[0] == ArchiveMarker[0] && p[1] == ArchiveMarker[1] && p[2] == ArchiveMarker[2] &&
+         p[3] == ArchiveMarker[3] && p[4] == ArchiveMarker[4] && p[5] == ArchiveMarker[5] &&
+         p[6] == ArchiveMarker[6];
 }
 
 void CopyCommonFields(const BlockHeader& from, BlockHeader& to) {

@@ -53,10 +53,10 @@ void HeaderBuffer::Skip(uint32_t count) {
 }
 
 uint32_t HeaderBuffer::HeaderCrc(bool upToPos) const {
-  if (size <= 2) return 0xFFFFFFFFu;
+  if (size <= int32_t(HeadTypeOffset)) return 0xFFFFFFFFu;
   const int32_t end = upToPos ? pos : size;
-  if (end <= 2) return 0xFFFFFFFFu;
-  return UpdateCrc32(0xFFFFFFFFu, data.items + 2, uint32_t(end - 2));
+  if (end <= int32_t(HeadTypeOffset)) return 0xFFFFFFFFu;
+  return UpdateCrc32(0xFFFFFFFFu, data.items + HeadTypeOffset, uint32_t(end - HeadTypeOffset));
 }
 
 void DecodeBlockHeader(HeaderBuffer& buffer, BlockHeader& header) {
@@ -92,7 +92,7 @@ static void AdjustFileHeader(EntryHeader& header) {
   // Old packers marked folders only by the attribute.
   if (header.unpVer < 20 && (header.fileAttr & DirectoryAttribute)) header.flags |= DirectoryMask;
   // Attribute bits of unknown systems mean nothing here.
-  if (header.hostOs > 5) header.fileAttr = header.IsDirectory() ? DirectoryAttribute : ArchiveAttribute;
+  if (header.hostOs > LastKnownHostOs) header.fileAttr = header.IsDirectory() ? DirectoryAttribute : ArchiveAttribute;
 }
 
 static void ReadSubData(HeaderBuffer& buffer, EntryHeader& header) {

@@ -5,12 +5,10 @@
 
 #include <cstdint>
 
+#include "format/file_attributes.h"
 #include "fs/archive_time.h"
 
 constexpr uint32_t InvalidAttributes = 0xFFFFFFFF;
-constexpr uint32_t ReadOnlyAttribute = 0x01;
-constexpr uint32_t DirectoryAttribute = 0x10;
-constexpr uint32_t NormalAttribute = 0x80;
 
 enum class CreateFolderResult : int32_t {
   Created = 0,

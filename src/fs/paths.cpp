@@ -1,5 +1,6 @@
 #include "fs/paths.h"
 
+#include "format/file_attributes.h"
 #include "fs/os_find.h"
 #include "support/charset.h"
 #include "support/memory.h"
@@ -382,7 +383,7 @@ bool FindSingle(const char* narrow, const char16_t* wide, FoundEntry& record) {
   FindHandle handle = FindOne(InvalidFindHandle, narrow, wide, record);
   if (handle == InvalidFindHandle) return false;
   CloseFind(handle);
-  record.isDirectory = (record.attributes & 0x10) != 0;
+  record.isDirectory = (record.attributes & DirectoryAttribute) != 0;
   return true;
 }
 
@@ -416,7 +417,7 @@ bool DirectoryScan::Next(FoundEntry& record) {
     }
     firstCall = false;
     searchHandle = handle;
-    record.isDirectory = (record.attributes & 0x10) != 0;
+    record.isDirectory = (record.attributes & DirectoryAttribute) != 0;
     const char* name = NamePart(record.narrowPath);
     if (StrEqual(name, ".") != 0 && StrEqual(name, "..") != 0) return true;
   }

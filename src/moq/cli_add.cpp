@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "format/file_attributes.h"
 #include "fs/file_handle.h"
 #include "fs/paths.h"
 #include "moq/cli_commands.h"
@@ -55,7 +56,9 @@ std::u16string Widen(const std::string& narrow) {
 // The attributes worth keeping: read-only, hidden, system, directory,
 // archive. A file with none of them gets "archive", as a new file would.
 uint32_t StoredAttributes(uint32_t found, bool isDirectory) {
-  uint32_t attributes = found & 0x37;
+  const uint32_t kept =
+      ReadOnlyAttribute | HiddenAttribute | SystemAttribute | DirectoryAttribute | ArchiveAttribute;
+  uint32_t attributes = found & kept;
   if (isDirectory) return attributes | DirectoryAttribute;
   return attributes != 0 ? attributes : ArchiveAttribute;
 }

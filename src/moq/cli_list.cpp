@@ -6,6 +6,7 @@
 #include "archive/archive_reader.h"
 #include "archive/comment.h"
 #include "archive/volume_switch.h"
+#include "format/file_attributes.h"
 #include "moq/cli_commands.h"
 #include "moq/cli_printable.h"
 #include "moq/cli_terminal_hooks.h"
@@ -22,11 +23,11 @@ const char RowFormat[] = "%-6s %14s %14s %5s %-19s %-8s %-5s %-5s %s";
 
 std::string AttributeText(uint32_t attributes, bool isDirectory) {
   std::string text = ".....";
-  if (isDirectory || (attributes & 0x10)) text[0] = 'D';
-  if (attributes & 0x01) text[1] = 'R';
-  if (attributes & 0x02) text[2] = 'H';
-  if (attributes & 0x04) text[3] = 'S';
-  if (attributes & 0x20) text[4] = 'A';
+  if (isDirectory || (attributes & DirectoryAttribute)) text[0] = 'D';
+  if (attributes & ReadOnlyAttribute) text[1] = 'R';
+  if (attributes & HiddenAttribute) text[2] = 'H';
+  if (attributes & SystemAttribute) text[3] = 'S';
+  if (attributes & ArchiveAttribute) text[4] = 'A';
   return text;
 }
 

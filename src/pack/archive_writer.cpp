@@ -48,8 +48,6 @@ bool FileSink::WriteAt(uint64_t offset, const void* data, size_t size) {
 
 namespace {
 
-// Entries are written as made on Windows: attributes are Windows bits.
-constexpr uint8_t WindowsHostOs = 2;
 // Sub-blocks are stored; any version the installer accepts will do.
 constexpr uint8_t SubBlockUnpVer = 29;
 

@@ -1,6 +1,7 @@
 #include "pack/filter_encoder.h"
 
 #include "pack/bit_writer.h"
+#include "format/filter_record.h"
 #include "pack/crc_forge.h"
 
 #include <cassert>
@@ -208,17 +209,17 @@ void FilterRecordWriter::Write(const FilterBlock& block, uint32_t offset, std::v
   // Name the definition whenever it is not the one the previous record used
   // (a record without a number uses that one, or defines the next one).
   if (isNew || index != lastFilterIndex) {
-    flags |= 0x80;
+    flags |= FilterNumberFlag;
     WriteNumber(body, index + 1);  // 0 would reset all definitions
   }
   WriteNumber(body, offset);
   if (isNew || lastBlockLengths[index] != block.length) {
-    flags |= 0x20;
+    flags |= FilterBlockLengthFlag;
     WriteNumber(body, block.length);
   }
   if (block.kind == FilterKind::Delta) {
-    flags |= 0x10;
-    body.WriteBits(1, 7);  // register 0 only: the channel count
+    flags |= FilterRegistersFlag;
+    body.WriteBits(1, FilterRegisterMaskBits);  // register 0 only: the channel count
     WriteNumber(body, block.channels);
   }
   if (isNew) {
@@ -233,13 +234,13 @@ void FilterRecordWriter::Write(const FilterBlock& block, uint32_t offset, std::v
   lastFilterIndex = index;
 
   uint32_t size = uint32_t(body.Size());
-  if (size <= 6) {
+  if (size <= FilterBodyLengthByte) {
     out.push_back(uint8_t(flags | (size - 1)));
-  } else if (size <= 262) {
-    out.push_back(uint8_t(flags | 6));
-    out.push_back(uint8_t(size - 7));
+  } else if (size <= FilterBodyByteBase + 255) {
+    out.push_back(uint8_t(flags | FilterBodyLengthByte));
+    out.push_back(uint8_t(size - FilterBodyByteBase));
   } else {
-    out.push_back(uint8_t(flags | 7));
+    out.push_back(uint8_t(flags | FilterBodyLengthWord));
     out.push_back(uint8_t(size >> 8));
     out.push_back(uint8_t(size));
   }

@@ -14,6 +14,7 @@
 // low-distance state, filter definitions) has its mirror here.
 #include "pack/lz_encoder.h"
 
+#include "format/lz_stream.h"
 #include "pack/bit_writer.h"
 #include "pack/filter_encoder.h"
 #include "pack/huffman_encoder.h"
@@ -29,52 +30,21 @@
 
 namespace {
 
-const int MainSymbols = 299;
-const int DistanceSymbols = 60;
-const int LowDistanceSymbols = 17;
-const int RepeatLengthSymbols = 28;
-const int TableLengths = MainSymbols + DistanceSymbols + LowDistanceSymbols + RepeatLengthSymbols;
-const int LengthCodeSymbols = 20;
-const int MaxCodeLength = 15;
+// The longest recent-distance match, and a new-distance one before the
+// far-distance bonus.
+const uint32_t MaxRecentMatch = LengthBase[27] + (1u << LengthBits[27]) - 1 + RecentMatchMinLength;
+const uint32_t MaxNewMatch = MaxRecentMatch - RecentMatchMinLength + NewMatchMinLength;
+const uint32_t MaxMatch = MaxLzMatch;
+static_assert(MaxRecentMatch == 257 && MaxNewMatch == 258);
 
-const uint16_t EndOfBlock = 256;
-const uint16_t FilterRecord = 257;
-const uint16_t RepeatLast = 258;
-const uint16_t FirstRecent = 259;
-const uint16_t FirstShort = 263;
-const uint16_t FirstMatch = 271;
-
-const uint32_t MaxNewMatch = 258;    // before the far-distance bonus
-const uint32_t MaxRecentMatch = 257;
-const uint32_t MaxMatch = 260;
-
-const uint8_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-const uint8_t LengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-const uint8_t ShortDistanceBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-const uint8_t ShortDistanceBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-
-struct DistanceTables {
-  uint32_t base[DistanceSymbols];
-  uint8_t bits[DistanceSymbols];
+// The inverse of the length and short-distance tables: the slot of a value.
+struct SlotTables {
   uint8_t lengthSlot[256];
   uint8_t shortSlot[256];
 };
 
-constexpr DistanceTables MakeTables() {
-  DistanceTables t{};
-  const int slotsPerBitCount[19] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
-  int slot = 0;
-  uint32_t base = 0;
-  for (int b = 0; b < 19; b++) {
-    for (int k = 0; k < slotsPerBitCount[b]; k++) {
-      t.base[slot] = base;
-      t.bits[slot] = uint8_t(b);
-      base += 1u << b;
-      slot++;
-    }
-  }
+constexpr SlotTables MakeTables() {
+  SlotTables t{};
   for (int s = 0; s < 28; s++) {
     for (int v = LengthBase[s]; v < LengthBase[s] + (1 << LengthBits[s]); v++) t.lengthSlot[v] = uint8_t(s);
   }
@@ -86,8 +56,7 @@ constexpr DistanceTables MakeTables() {
   return t;
 }
 
-constexpr DistanceTables Tables = MakeTables();
-static_assert(Tables.base[59] + (1u << 18) == 0x400000, "largest distance is the window size");
+constexpr SlotTables Tables = MakeTables();
 
 // Slot of distance - 1.
 uint32_t DistanceSlot(uint32_t value) {
@@ -146,21 +115,21 @@ struct Histograms {
 
   void Clear() { memset(this, 0, sizeof(*this)); }
   void Add(const Histograms& o) {
-    for (int i = 0; i < MainSymbols; i++) main[i] += o.main[i];
-    for (int i = 0; i < DistanceSymbols; i++) distance[i] += o.distance[i];
-    for (int i = 0; i < LowDistanceSymbols; i++) low[i] += o.low[i];
-    for (int i = 0; i < RepeatLengthSymbols; i++) repeatLength[i] += o.repeatLength[i];
+    for (uint32_t i = 0; i < MainSymbols; i++) main[i] += o.main[i];
+    for (uint32_t i = 0; i < DistanceSymbols; i++) distance[i] += o.distance[i];
+    for (uint32_t i = 0; i < LowDistanceSymbols; i++) low[i] += o.low[i];
+    for (uint32_t i = 0; i < RepeatLengthSymbols; i++) repeatLength[i] += o.repeatLength[i];
   }
   // Counts a token. withLow: count its low distance bits as a plain
   // low-distance symbol, good enough for the splitter's estimates; the
   // emitter counts the final low-distance symbols (with runs) itself.
   void Count(const Token& t, bool withLow) {
     main[t.symbol]++;
-    if (t.symbol >= FirstMatch) {
+    if (t.symbol >= MatchCode) {
       uint32_t slot = DistanceSlot(t.distance - 1);
       distance[slot]++;
-      if (slot >= 10 && withLow) low[(t.distance - 1 - Tables.base[slot]) & 15]++;
-    } else if (t.symbol >= FirstRecent && t.symbol < FirstShort) {
+      if (slot >= LowDistanceFirstSlot && withLow) low[(t.distance - 1 - DistanceSlots.base[slot]) & 15]++;
+    } else if (t.symbol >= RecentDistanceCode && t.symbol < ShortMatchCode) {
       repeatLength[Tables.lengthSlot[t.extra - 2]]++;
     }
   }
@@ -226,19 +195,21 @@ struct LengthOp {
 // long, otherwise the difference to base modulo 16.
 int MakeLengthOps(const uint8_t* lengths, const uint8_t* base, LengthOp* ops) {
   int count = 0;
-  for (int i = 0; i < TableLengths;) {
-    int run = 1;
+  for (uint32_t i = 0; i < TableLengths;) {
+    uint32_t run = 1;
     if (lengths[i] == 0) {
       while (i + run < TableLengths && lengths[i + run] == 0 && run < 138) run++;
       if (run >= 3) {
-        ops[count++] = run >= 11 ? LengthOp{19, uint8_t(run - 11)} : LengthOp{18, uint8_t(run - 3)};
+        ops[count++] = run >= LongRunMin ? LengthOp{ZeroLongRunSymbol, uint8_t(run - LongRunMin)}
+                                         : LengthOp{ZeroShortRunSymbol, uint8_t(run - ShortRunMin)};
         i += run;
         continue;
       }
     } else if (i > 0 && lengths[i] == lengths[i - 1] && lengths[i] != base[i]) {
       while (i + run < TableLengths && lengths[i + run] == lengths[i - 1] && run < 138) run++;
       if (run >= 3) {
-        ops[count++] = run >= 11 ? LengthOp{17, uint8_t(run - 11)} : LengthOp{16, uint8_t(run - 3)};
+        ops[count++] = run >= LongRunMin ? LengthOp{RepeatLongRunSymbol, uint8_t(run - LongRunMin)}
+                                         : LengthOp{RepeatShortRunSymbol, uint8_t(run - ShortRunMin)};
         i += run;
         continue;
       }
@@ -250,14 +221,16 @@ int MakeLengthOps(const uint8_t* lengths, const uint8_t* base, LengthOp* ops) {
 }
 
 uint32_t LengthOpExtraBits(uint8_t symbol) {
-  return symbol == 16 || symbol == 18 ? 3 : symbol == 17 || symbol == 19 ? 7 : 0;
+  return symbol == RepeatShortRunSymbol || symbol == ZeroShortRunSymbol  ? 3
+         : symbol == RepeatLongRunSymbol || symbol == ZeroLongRunSymbol ? 7
+                                                                        : 0;
 }
 
 // The 20 lengths of the length-code table, 4 bits each; 15 escapes either
 // the length 15 (followed by 0) or a run of 3 or more zeros.
 void WriteLengthCodeLengths(PackedBitWriter* bits, const uint8_t* lengths, uint64_t* count) {
-  for (int i = 0; i < LengthCodeSymbols;) {
-    int run = 1;
+  for (uint32_t i = 0; i < LengthCodeSymbols;) {
+    uint32_t run = 1;
     if (lengths[i] == 0) {
       while (i + run < LengthCodeSymbols && lengths[i + run] == 0 && run < 17) run++;
     }
@@ -323,11 +296,11 @@ struct Prices {
   int32_t literalAverage;
 
   void SetDefaults() {
-    for (int i = 0; i < MainSymbols; i++) main[i] = i < 256 ? 8 * 16 : 9 * 16;
-    for (int i = 0; i < DistanceSymbols; i++) distance[i] = 6 * 16;
-    for (int i = 0; i < LowDistanceSymbols; i++) low[i] = 4 * 16;
-    for (int i = 0; i < RepeatLengthSymbols; i++) repeatLength[i] = 4 * 16;
-    main[FirstRecent] = 5 * 16;
+    for (uint32_t i = 0; i < MainSymbols; i++) main[i] = i < 256 ? 8 * 16 : 9 * 16;
+    for (uint32_t i = 0; i < DistanceSymbols; i++) distance[i] = 6 * 16;
+    for (uint32_t i = 0; i < LowDistanceSymbols; i++) low[i] = 4 * 16;
+    for (uint32_t i = 0; i < RepeatLengthSymbols; i++) repeatLength[i] = 4 * 16;
+    main[RecentDistanceCode] = 5 * 16;
     literalAverage = 8 * 16;
   }
   // Symbols without a code get a price a little above the longest code, as
@@ -370,8 +343,8 @@ struct Choice {
 };
 
 // One step of a segment's parse: a run of literals (symbol 0, length the
-// run), or a match with the symbol the parser meant for it: RepeatLast, a
-// recent distance, or FirstMatch for a new distance (short or long).
+// run), or a match with the symbol the parser meant for it: RepeatLastCode, a
+// recent distance, or MatchCode for a new distance (short or long).
 struct Step {
   uint16_t symbol;
   uint16_t length;
@@ -388,10 +361,10 @@ struct ParseStart {
 
 // The main symbol and extra value that a match takes with a new distance.
 Token NewMatchToken(uint32_t length, uint32_t distance) {
-  if (length == 2) return Token{uint16_t(FirstShort + Tables.shortSlot[distance - 1]), 0, distance};
+  if (length == 2) return Token{uint16_t(ShortMatchCode + Tables.shortSlot[distance - 1]), 0, distance};
   uint32_t value = length - 3 - DistanceBonus(distance);
   uint32_t slot = Tables.lengthSlot[value];
-  return Token{uint16_t(FirstMatch + slot), uint16_t(value - LengthBase[slot]), distance};
+  return Token{uint16_t(MatchCode + slot), uint16_t(value - LengthBase[slot]), distance};
 }
 
 // True when a new-distance match of this length and distance can be coded.
@@ -435,10 +408,10 @@ int32_t SegmentParser::NewMatchCost(uint32_t length, uint32_t distance) const {
   uint32_t lengthValue = length - 3 - DistanceBonus(distance);
   uint32_t lengthSlot = Tables.lengthSlot[lengthValue];
   uint32_t slot = DistanceSlot(distance - 1);
-  uint32_t b = Tables.bits[slot];
-  int32_t cost = prices.main[FirstMatch + lengthSlot] + LengthBits[lengthSlot] * 16 + prices.distance[slot];
+  uint32_t b = DistanceSlots.bits[slot];
+  int32_t cost = prices.main[MatchCode + lengthSlot] + LengthBits[lengthSlot] * 16 + prices.distance[slot];
   if (slot >= 10) {
-    cost += (b > 4 ? b - 4 : 0) * 16 + prices.low[(distance - 1 - Tables.base[slot]) & 15];
+    cost += (b > 4 ? b - 4 : 0) * 16 + prices.low[(distance - 1 - DistanceSlots.base[slot]) & 15];
   } else {
     cost += b * 16;
   }
@@ -447,7 +420,7 @@ int32_t SegmentParser::NewMatchCost(uint32_t length, uint32_t distance) const {
 
 int32_t SegmentParser::RecentMatchCost(int index, uint32_t length) const {
   uint32_t slot = Tables.lengthSlot[length - 2];
-  return prices.main[FirstRecent + index] + prices.repeatLength[slot] + LengthBits[slot] * 16;
+  return prices.main[RecentDistanceCode + index] + prices.repeatLength[slot] + LengthBits[slot] * 16;
 }
 
 Choice SegmentParser::Evaluate(uint32_t pos) {
@@ -470,13 +443,13 @@ Choice SegmentParser::Evaluate(uint32_t pos) {
   };
   if (lastLength != 0 && lastLength <= maxLength && finder.Reachable(pos, lastDistance) &&
       finder.MatchLength(pos, lastDistance, lastLength) == lastLength) {
-    consider(RepeatLast, lastLength, lastDistance, prices.main[RepeatLast]);
+    consider(RepeatLastCode, lastLength, lastDistance, prices.main[RepeatLastCode]);
   }
   for (int i = 0; i < 4; i++) {
     uint32_t d = recent[i];
     if (!finder.Reachable(pos, d)) continue;
     uint32_t len = finder.MatchLength(pos, d, std::min(MaxRecentMatch, maxLength));
-    if (len >= 2) consider(uint16_t(FirstRecent + i), len, d, RecentMatchCost(i, len));
+    if (len >= 2) consider(uint16_t(RecentDistanceCode + i), len, d, RecentMatchCost(i, len));
   }
   MatchCandidate found[MatchFinder::MaxCandidates];
   int n = finder.Find(pos, maxLength, found);
@@ -485,10 +458,10 @@ Choice SegmentParser::Evaluate(uint32_t pos) {
     uint32_t bonus = DistanceBonus(d);
     if (len >= 3 + bonus) {
       len = std::min(len, MaxNewMatch + bonus);
-      consider(FirstMatch, len, d, NewMatchCost(len, d));
+      consider(MatchCode, len, d, NewMatchCost(len, d));
     } else if (len == 2 && d <= 256) {
       uint32_t slot = Tables.shortSlot[d - 1];
-      consider(FirstMatch, 2, d, prices.main[FirstShort + slot] + ShortDistanceBits[slot] * 16);
+      consider(MatchCode, 2, d, prices.main[ShortMatchCode + slot] + ShortDistanceBits[slot] * 16);
     }
   }
   return best;
@@ -517,12 +490,12 @@ void SegmentParser::Take(uint32_t pos, const Choice& c) {
     return;
   }
   steps->push_back(Step{c.symbol, uint16_t(c.length), c.distance});
-  if (c.symbol == RepeatLast) {
-    Count(Token{RepeatLast, 0, c.distance});
+  if (c.symbol == RepeatLastCode) {
+    Count(Token{RepeatLastCode, 0, c.distance});
     return;
   }
-  if (c.symbol < FirstShort) {
-    int i = c.symbol - FirstRecent;
+  if (c.symbol < ShortMatchCode) {
+    int i = c.symbol - RecentDistanceCode;
     for (int k = i; k > 0; k--) recent[k] = recent[k - 1];
     Count(Token{c.symbol, uint16_t(c.length), c.distance});
   } else {
@@ -693,7 +666,7 @@ void LzEncoder::State::EmitFilterRecords(uint32_t pos, uint32_t length) {
     assert(start >= pos);
     uint32_t offset = uint32_t(recordPool.size());
     filterRecords.Write(block, start - pos, recordPool);
-    AddToken(Token{FilterRecord, uint16_t(recordPool.size() - offset), offset});
+    AddToken(Token{FilterCode, uint16_t(recordPool.size() - offset), offset});
     if (block.kind == FilterKind::E8E9) stats.e8e9Blocks++;
     if (block.kind == FilterKind::Delta) stats.deltaBlocks++;
     nextFilter++;
@@ -708,14 +681,14 @@ void LzEncoder::State::EmitFilterRecords(uint32_t pos, uint32_t length) {
 void LzEncoder::State::TakeMatch(uint32_t pos, const Step& s) {
   const uint32_t length = s.length, distance = s.distance;
   int recentIndex = -1;
-  if (s.symbol == RepeatLast && lastLength == length && lastDistance == distance) {
+  if (s.symbol == RepeatLastCode && lastLength == length && lastDistance == distance) {
     EmitFilterRecords(pos, length);
-    AddToken(Token{RepeatLast, 0, distance});
+    AddToken(Token{RepeatLastCode, 0, distance});
     return;
   }
-  if (s.symbol >= FirstRecent && s.symbol < FirstShort && recent[s.symbol - FirstRecent] == distance) {
-    recentIndex = s.symbol - FirstRecent;
-  } else if (s.symbol < FirstShort && length <= MaxRecentMatch) {
+  if (s.symbol >= RecentDistanceCode && s.symbol < ShortMatchCode && recent[s.symbol - RecentDistanceCode] == distance) {
+    recentIndex = s.symbol - RecentDistanceCode;
+  } else if (s.symbol < ShortMatchCode && length <= MaxRecentMatch) {
     for (int i = 0; i < 4 && recentIndex < 0; i++) {
       if (recent[i] == distance) recentIndex = i;
     }
@@ -723,7 +696,7 @@ void LzEncoder::State::TakeMatch(uint32_t pos, const Step& s) {
   Token t;
   if (recentIndex >= 0) {
     for (int k = recentIndex; k > 0; k--) recent[k] = recent[k - 1];
-    t = Token{uint16_t(FirstRecent + recentIndex), uint16_t(length), distance};
+    t = Token{uint16_t(RecentDistanceCode + recentIndex), uint16_t(length), distance};
   } else if (NewMatchCodable(length, distance)) {
     for (int k = 3; k > 0; k--) recent[k] = recent[k - 1];
     t = NewMatchToken(length, distance);
@@ -826,9 +799,9 @@ void LzEncoder::State::ComputeLowSymbols(const Token* t, size_t count, uint32_t 
                                          std::vector<uint8_t>& out, Histograms& h) {
   std::vector<uint8_t> lows;
   for (size_t i = 0; i < count; i++) {
-    if (t[i].symbol < FirstMatch) continue;
+    if (t[i].symbol < MatchCode) continue;
     uint32_t slot = DistanceSlot(t[i].distance - 1);
-    if (slot >= 10) lows.push_back(uint8_t((t[i].distance - 1 - Tables.base[slot]) & 15));
+    if (slot >= LowDistanceFirstSlot) lows.push_back(uint8_t((t[i].distance - 1 - DistanceSlots.base[slot]) & 15));
   }
   // same[k]: how many lows from k on are equal to lows[k].
   std::vector<uint32_t> same(lows.size());
@@ -838,10 +811,10 @@ void LzEncoder::State::ComputeLowSymbols(const Token* t, size_t count, uint32_t 
   out.clear();
   uint32_t last = startLast;
   for (size_t k = 0; k < lows.size();) {
-    if (lows[k] == last && same[k] >= 16) {
-      out.push_back(16);
-      h.low[16]++;
-      k += 16;
+    if (lows[k] == last && same[k] >= LowDistanceRepeatCount) {
+      out.push_back(LowDistanceRepeatSymbol);
+      h.low[LowDistanceRepeatSymbol]++;
+      k += LowDistanceRepeatCount;
       continue;
     }
     out.push_back(lows[k]);
@@ -866,7 +839,7 @@ void LzEncoder::State::WriteBlock(const Token* t, size_t count, bool lastOfEntry
   Histograms h;
   h.Clear();
   for (size_t i = 0; i < count; i++) h.Count(t[i], false);
-  h.main[EndOfBlock]++;
+  h.main[EndCode]++;
 
   std::vector<uint8_t> lowSymbols;
   bool header = true;
@@ -883,7 +856,7 @@ void LzEncoder::State::WriteBlock(const Token* t, size_t count, bool lastOfEntry
       BuildLengths(fresh, lengths);
       uint64_t keptBits = PayloadBits(kept, current);
       uint64_t newBits = PayloadBits(fresh, lengths) + TableHeaderBits(lengths.all, previousLengths) +
-                         current.Main()[EndOfBlock] + 1 + 8;
+                         current.Main()[EndCode] + 1 + 8;
       if (keptBits <= newBits) {
         header = false;
         h = kept;
@@ -892,7 +865,7 @@ void LzEncoder::State::WriteBlock(const Token* t, size_t count, bool lastOfEntry
     }
     if (header) {
       // Leave the kept tables through an end-of-block code announcing new ones.
-      bits.WriteBits(mainCodes[EndOfBlock], current.Main()[EndOfBlock]);
+      bits.WriteBits(mainCodes[EndCode], current.Main()[EndCode]);
       bits.WriteBits(1, 1);
       lowSymbols.swap(freshLows);
       h = fresh;
@@ -921,7 +894,7 @@ void LzEncoder::State::WriteBlock(const Token* t, size_t count, bool lastOfEntry
   entryHasBlock = true;
   WriteTokens(t, count, lowSymbols);
 
-  bits.WriteBits(mainCodes[EndOfBlock], current.Main()[EndOfBlock]);
+  bits.WriteBits(mainCodes[EndCode], current.Main()[EndCode]);
   if (lastOfEntry) {
     bits.WriteBits(0, 2);  // end of entry; the next solid entry may keep these tables
     bits.AlignToByte();
@@ -938,18 +911,18 @@ void LzEncoder::State::WriteTokens(const Token* t, size_t count, const std::vect
   for (size_t i = 0; i < count; i++) {
     const Token& k = t[i];
     bits.WriteBits(mainCodes[k.symbol], current.Main()[k.symbol]);
-    if (k.symbol < 256) {
+    if (k.symbol < EndCode) {
       stats.literals++;
-    } else if (k.symbol >= FirstMatch) {
+    } else if (k.symbol >= MatchCode) {
       stats.matches++;
-      uint32_t ls = k.symbol - FirstMatch;
+      uint32_t ls = k.symbol - MatchCode;
       if (LengthBits[ls]) bits.WriteBits(k.extra, LengthBits[ls]);
       uint32_t value = k.distance - 1;
       uint32_t slot = DistanceSlot(value);
       bits.WriteBits(distanceCodes[slot], current.Distance()[slot]);
-      uint32_t b = Tables.bits[slot];
-      uint32_t extra = value - Tables.base[slot];
-      if (slot < 10) {
+      uint32_t b = DistanceSlots.bits[slot];
+      uint32_t extra = value - DistanceSlots.base[slot];
+      if (slot < LowDistanceFirstSlot) {
         if (b) bits.WriteBits(extra, b);
         continue;
       }
@@ -961,24 +934,24 @@ void LzEncoder::State::WriteTokens(const Token* t, size_t count, const std::vect
       }
       uint8_t low = lowSymbols[nextLow++];
       bits.WriteBits(lowCodes[low], current.Low()[low]);
-      if (low == 16) {
-        lowRepeats = 15;
+      if (low == LowDistanceRepeatSymbol) {
+        lowRepeats = LowDistanceRepeatCount - 1;
         stats.lowDistanceRuns++;
       } else {
         lowDistanceLast = low;
       }
-    } else if (k.symbol >= FirstShort) {
+    } else if (k.symbol >= ShortMatchCode) {
       stats.shortMatches++;
-      uint32_t i2 = k.symbol - FirstShort;
+      uint32_t i2 = k.symbol - ShortMatchCode;
       bits.WriteBits(k.distance - 1 - ShortDistanceBase[i2], ShortDistanceBits[i2]);
-    } else if (k.symbol >= FirstRecent) {
-      stats.recentMatches[k.symbol - FirstRecent]++;
+    } else if (k.symbol >= RecentDistanceCode) {
+      stats.recentMatches[k.symbol - RecentDistanceCode]++;
       uint32_t slot = Tables.lengthSlot[k.extra - 2];
       bits.WriteBits(repeatCodes[slot], current.RepeatLength()[slot]);
       if (LengthBits[slot]) bits.WriteBits(uint32_t(k.extra - 2 - LengthBase[slot]), LengthBits[slot]);
-    } else if (k.symbol == RepeatLast) {
+    } else if (k.symbol == RepeatLastCode) {
       stats.repeatLastMatch++;
-    } else if (k.symbol == FilterRecord) {
+    } else if (k.symbol == FilterCode) {
       for (uint32_t j = 0; j < k.extra; j++) bits.WriteBits(recordPool[k.distance + j], 8);
     }
   }

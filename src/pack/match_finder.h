@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/lz_stream.h"
+
 struct MatchCandidate {
   uint32_t length;
   uint32_t distance;
@@ -16,7 +18,7 @@ struct MatchCandidate {
 
 class MatchFinder {
 public:
-  static constexpr uint32_t WindowSize = 0x400000;
+  static constexpr uint32_t WindowSize = LzWindowSize;
   // A little short of the window, so that sliding the buffer never has to
   // keep bytes that some match could still want while the parser holds back
   // its look-ahead.

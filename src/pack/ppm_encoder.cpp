@@ -5,28 +5,12 @@
 
 #include <cstring>
 
+#include "format/lz_stream.h"
+#include "format/ppm_stream.h"
 namespace {
 
-constexpr uint32_t RangeBottom = 0x8000;
-constexpr uint32_t RangeTop = 0x1000000;
-
-constexpr uint8_t PpmBlockFlag = 0x80;
-constexpr uint8_t NewModelFlag = 0x20;
-constexpr uint8_t EscapeFlag = 0x40;
-
-// Sub-codes after the escape byte.
-constexpr uint8_t LiteralEscape = 1;
-constexpr uint8_t EndOfEntry = 2;
-constexpr uint8_t WindowCopy = 4;
-constexpr uint8_t ByteRun = 5;
-
-// Sub-code 5 repeats the previous byte 4..259 times; sub-code 4 copies
-// 32..287 bytes from 2..2^24+1 bytes back (within the 4 MB window here).
-constexpr uint32_t MinRun = 4;
-constexpr uint32_t MaxRun = 259;
-constexpr uint32_t MinCopy = 32;
-constexpr uint32_t MaxCopy = 287;
-constexpr uint32_t MaxCopyDistance = 0x400000 - 0x200;
+// Copies stay well inside the 4 MB window.
+constexpr uint32_t MaxCopyDistance = LzWindowSize - 0x200;
 // Shorter repeats cost more than the model spends on them: the control
 // sequence is five rare symbols, and the model does not see copied bytes,
 // so its contexts after a copy are poor. Measured on text and binaries.
@@ -110,8 +94,8 @@ uint8_t PpmEncoder::RarestByte(const uint8_t* data, size_t size) {
 
 void PpmEncoder::StartBlock(bool newModel, int32_t newEscape) {
   uint8_t flags = PpmBlockFlag;
-  if (newModel) flags |= NewModelFlag | OrderBits(order);
-  if (newEscape >= 0) flags |= EscapeFlag;
+  if (newModel) flags |= PpmNewModelFlag | OrderBits(order);
+  if (newEscape >= 0) flags |= PpmEscapeFlag;
   coder.bytes.push_back(flags);
   if (newModel) coder.bytes.push_back(static_cast<uint8_t>(megabytes - 1));
   if (newEscape >= 0) {
@@ -196,7 +180,7 @@ bool PpmEncoder::EncodeControl(uint8_t code) {
 }
 
 uint32_t PpmEncoder::RepeatLength(const uint8_t* data, size_t size, size_t at, size_t from) const {
-  const size_t limit = size - at < MaxCopy ? size - at : MaxCopy;
+  const size_t limit = size - at < PpmCopyMaxLength ? size - at : PpmCopyMaxLength;
   uint32_t n = 0;
   while (n < limit && data[from + n] == data[at + n]) ++n;
   return n;
@@ -210,9 +194,9 @@ bool PpmEncoder::EncodeBytes(const uint8_t* data, size_t size, bool repeats) {
       if (i > 0) {
         const uint8_t previous = data[i - 1];
         uint32_t run = 0;
-        while (run < MaxRun && i + run < size && data[i + run] == previous) ++run;
+        while (run < PpmRunMaxLength && i + run < size && data[i + run] == previous) ++run;
         if (run >= RunWorthCoding) {
-          if (!EncodeControl(ByteRun) || !EncodeSymbol(static_cast<uint8_t>(run - MinRun))) return false;
+          if (!EncodeControl(PpmByteRunEscape) || !EncodeSymbol(static_cast<uint8_t>(run - PpmRunMinLength))) return false;
           ++stats.runs;
           i += run;
           continue;
@@ -222,13 +206,13 @@ bool PpmEncoder::EncodeBytes(const uint8_t* data, size_t size, bool repeats) {
         const uint32_t h = Hash4(data + i);
         const uint32_t candidate = lastSeen[h];
         lastSeen[h] = static_cast<uint32_t>(i);
-        if (candidate != UINT32_MAX && i - candidate >= 2 && i - candidate <= MaxCopyDistance) {
+        if (candidate != UINT32_MAX && i - candidate >= PpmCopyMinDistance && i - candidate <= MaxCopyDistance) {
           const uint32_t length = RepeatLength(data, size, i, candidate);
           if (length >= CopyWorthCoding) {
-            const uint32_t distance = static_cast<uint32_t>(i - candidate) - 2;
-            if (!EncodeControl(WindowCopy) || !EncodeSymbol(static_cast<uint8_t>(distance >> 16)) ||
+            const uint32_t distance = static_cast<uint32_t>(i - candidate) - PpmCopyMinDistance;
+            if (!EncodeControl(PpmWindowCopyEscape) || !EncodeSymbol(static_cast<uint8_t>(distance >> 16)) ||
                 !EncodeSymbol(static_cast<uint8_t>(distance >> 8)) || !EncodeSymbol(static_cast<uint8_t>(distance)) ||
-                !EncodeSymbol(static_cast<uint8_t>(length - MinCopy)))
+                !EncodeSymbol(static_cast<uint8_t>(length - PpmCopyMinLength)))
               return false;
             ++stats.matches;
             for (size_t k = i + 1; k < i + length && k + 4 <= size; ++k) lastSeen[Hash4(data + k)] = static_cast<uint32_t>(k);
@@ -240,7 +224,7 @@ bool PpmEncoder::EncodeBytes(const uint8_t* data, size_t size, bool repeats) {
     }
     const uint8_t byte = data[i++];
     if (byte == escape) {
-      if (!EncodeControl(LiteralEscape)) return false;
+      if (!EncodeControl(PpmLiteralEscape)) return false;
       ++stats.literalEscapes;
     } else if (!EncodeSymbol(byte)) {
       return false;
@@ -258,7 +242,7 @@ bool PpmEncoder::EndBlock(uint8_t code) {
 bool PpmEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out) {
   coder.bytes.clear();
   StartBlock(!solid || !started, RarestByte(data, size));
-  const bool ok = EncodeBytes(data, size, true) && EndBlock(EndOfEntry);
+  const bool ok = EncodeBytes(data, size, true) && EndBlock(PpmEndOfEntryEscape);
   // A failed entry leaves the model where the decoder would not follow:
   // the next entry must start a new one.
   if (!ok) started = false;

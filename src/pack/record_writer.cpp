@@ -1,5 +1,6 @@
 #include "pack/record_writer.h"
 
+#include "format/block_layout.h"
 #include "support/crc32.h"
 
 HeaderBuilder::HeaderBuilder(uint8_t headType, uint16_t flags) {
@@ -23,11 +24,11 @@ void HeaderBuilder::PutBytes(const void* data, size_t size) {
 
 bool HeaderBuilder::Finish(size_t crcEnd) {
   if (bytes_.size() > 0xFFFF) return false;
-  bytes_[5] = uint8_t(bytes_.size());
-  bytes_[6] = uint8_t(bytes_.size() >> 8);
+  bytes_[HeadSizeOffset] = uint8_t(bytes_.size());
+  bytes_[HeadSizeOffset + 1] = uint8_t(bytes_.size() >> 8);
   const size_t end = crcEnd != 0 && crcEnd < bytes_.size() ? crcEnd : bytes_.size();
-  const uint32_t crc = Crc32Of(bytes_.data() + 2, uint32_t(end - 2));
-  bytes_[0] = uint8_t(crc);
-  bytes_[1] = uint8_t(crc >> 8);
+  const uint32_t crc = Crc32Of(bytes_.data() + HeadTypeOffset, uint32_t(end - HeadTypeOffset));
+  bytes_[HeadCrcOffset] = uint8_t(crc);
+  bytes_[HeadCrcOffset + 1] = uint8_t(crc >> 8);
   return true;
 }

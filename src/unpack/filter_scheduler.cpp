@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "format/filter_record.h"
 #include "support/memory.h"
 
 namespace {
@@ -94,7 +95,7 @@ bool FilterScheduler::AddFilter(uint32_t header, const uint8_t* bytes, uint32_t 
   }
 
   uint32_t index = lastFilterIndex;
-  if (header & 0x80) {
+  if (header & FilterNumberFlag) {
     const uint32_t number = ReadNumber(body);
     if (number == 0) {
       ResetFilters();
@@ -129,11 +130,11 @@ bool FilterScheduler::AddFilter(uint32_t header, const uint8_t* bytes, uint32_t 
   }
 
   uint32_t offset = ReadNumber(body);
-  if (header & 0x40) {
-    offset += 258;
+  if (header & FilterFarOffsetFlag) {
+    offset += FilterFarOffset;
   }
   filter.blockStart = (offset + writePos) & WindowMask;
-  filter.blockLength = (header & 0x20) ? ReadNumber(body) : lastBlockLengths[static_cast<int32_t>(index)];
+  filter.blockLength = (header & FilterBlockLengthFlag) ? ReadNumber(body) : lastBlockLengths[static_cast<int32_t>(index)];
   filter.inNextWindow = flushPos != writePos && ((flushPos - writePos) & WindowMask) <= offset;
   lastBlockLengths[static_cast<int32_t>(index)] = filter.blockLength;
 
@@ -142,9 +143,9 @@ bool FilterScheduler::AddFilter(uint32_t header, const uint8_t* bytes, uint32_t 
   regs[3] = FilterGlobalAddress;
   regs[4] = filter.blockLength;
   regs[5] = filter.useCount;
-  if (header & 0x10) {
-    const uint32_t mask = body.ReadBits(7);
-    for (uint32_t k = 0; k < 7; ++k) {
+  if (header & FilterRegistersFlag) {
+    const uint32_t mask = body.ReadBits(FilterRegisterMaskBits);
+    for (uint32_t k = 0; k < FilterRegisterMaskBits; ++k) {
       if (mask & (1u << k)) {
         regs[k] = ReadNumber(body);
       }
@@ -159,7 +160,7 @@ bool FilterScheduler::AddFilter(uint32_t header, const uint8_t* bytes, uint32_t 
       filter.program.staticData = definition.program.staticData;
     }
     SetFixedGlobals(filter);
-    ok = (header & 0x08) == 0 || ReadUserGlobals(filter);
+    ok = (header & FilterUserDataFlag) == 0 || ReadUserGlobals(filter);
   }
   if (!ok) {
     DropPending(slot);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "format/lz_stream.h"
 #include "support/growable_array.h"
 #include "unpack/bit_reader.h"
 #include "unpack/filter_machine.h"
@@ -52,8 +53,8 @@ struct PendingFilter {
 
 class FilterScheduler {
 public:
-  static constexpr uint32_t WindowSize = 0x400000;
-  static constexpr uint32_t WindowMask = WindowSize - 1;
+  static constexpr uint32_t WindowSize = LzWindowSize;
+  static constexpr uint32_t WindowMask = LzWindowMask;
   // Definitions 0..1024.
   static constexpr uint32_t MaxDefinitions = 1025;
   // Pending filters at one time. A stream that queues more only ever needs

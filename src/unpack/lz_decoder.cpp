@@ -17,65 +17,18 @@
 #include <cassert>
 #include <cstring>
 
+#include "format/filter_record.h"
+#include "format/ppm_stream.h"
 #include "support/memory.h"
 
 namespace {
 
-constexpr uint8_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                    24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr uint8_t LengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                    2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr uint8_t ShortDistanceBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr uint8_t ShortDistanceBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-
-struct DistanceSlots {
-  uint32_t base[60];
-  uint8_t bits[60];
-};
-
-// Slots per extra-bit count 0..18: four without extra bits, two each for 1
-// to 15 bits, fourteen of 16 bits, none of 17 and twelve of 18, so that the
-// last slot ends exactly at the window size.
-constexpr DistanceSlots MakeDistanceSlots() {
-  constexpr uint8_t SlotsPerBitCount[19] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
-  DistanceSlots slots{};
-  uint32_t slot = 0;
-  uint32_t base = 0;
-  for (uint8_t bits = 0; bits < 19; ++bits) {
-    for (uint8_t k = 0; k < SlotsPerBitCount[bits]; ++k, ++slot) {
-      slots.base[slot] = base;
-      slots.bits[slot] = bits;
-      base += 1u << bits;
-    }
-  }
-  return slots;
-}
-
-constexpr DistanceSlots Distance = MakeDistanceSlots();
-static_assert(Distance.base[4] == 4 && Distance.bits[4] == 1);
-static_assert(Distance.base[10] == 32 && Distance.bits[10] == 4);
-static_assert(Distance.base[34] == 131072 && Distance.bits[34] == 16);
-static_assert(Distance.base[48] == 1048576 && Distance.bits[48] == 18);
-static_assert(Distance.base[59] + (1u << Distance.bits[59]) == LzDecoder::WindowSize);
-
-// Largest match the LZ codes can express (LengthBase 224 + 31 + 3 + 2 bonus).
-// The window is flushed while that many bytes still separate the write
-// position from unflushed data.
-constexpr uint32_t FlushMargin = 260;
-// A PPM match (escape, sub-code 4) copies up to 287 bytes; PPM blocks keep
-// the larger margin, or such a copy could overwrite bytes not yet handed out.
-constexpr uint32_t PpmFlushMargin = 288;
-
-// Main-table symbols.
-constexpr uint32_t EndCode = 256;
-constexpr uint32_t FilterCode = 257;
-constexpr uint32_t RepeatLastCode = 258;
-constexpr uint32_t RecentDistanceCode = 259;
-constexpr uint32_t ShortMatchCode = 263;
-constexpr uint32_t MatchCode = 271;
-// The main loop tells the codes apart by ranges in this order.
-static_assert(EndCode < FilterCode && FilterCode < RepeatLastCode && RepeatLastCode < RecentDistanceCode &&
-              RecentDistanceCode < ShortMatchCode && ShortMatchCode < MatchCode);
+// The window is flushed while the longest LZ match still fits between the
+// write position and unflushed data.
+constexpr uint32_t FlushMargin = MaxLzMatch;
+// A PPM window copy is longer than any LZ match; PPM blocks keep the larger
+// margin, or such a copy could overwrite bytes not yet handed out.
+constexpr uint32_t PpmFlushMargin = PpmCopyMaxLength + 1;
 
 // Copies a match inside the window and returns the new write position,
 // masked. Matches never cross the window's end on the fast path; near the
@@ -126,26 +79,26 @@ struct HotInput : BitPosition<HotInput> {
 uint32_t ReadDistance(HotInput& in, const HuffmanTable& distanceTable, const HuffmanTable& lowDistanceTable,
                       uint32_t& lowDistanceLast, uint32_t& lowDistanceRepeats) {
   const uint32_t slot = DecodeSymbol(distanceTable, in);
-  uint32_t distance = Distance.base[slot] + 1;
-  const uint32_t bits = Distance.bits[slot];
+  uint32_t distance = DistanceSlots.base[slot] + 1;
+  const uint32_t bits = DistanceSlots.bits[slot];
   if (bits == 0) {
     return distance;
   }
-  if (slot <= 9) {
+  if (slot < LowDistanceFirstSlot) {
     return distance + in.ReadBits(bits);
   }
   // From slot 10 on the low four bits have their own table, with a code that
   // repeats the last low value for the next sixteen distances.
-  if (bits > 4) {
-    distance += in.ReadBits(bits - 4) << 4;
+  if (bits > LowDistanceBits) {
+    distance += in.ReadBits(bits - LowDistanceBits) << LowDistanceBits;
   }
   if (lowDistanceRepeats > 0) {
     --lowDistanceRepeats;
     return distance + lowDistanceLast;
   }
   const uint32_t low = DecodeSymbol(lowDistanceTable, in);
-  if (low == 16) {
-    lowDistanceRepeats = 15;
+  if (low == LowDistanceRepeatSymbol) {
+    lowDistanceRepeats = LowDistanceRepeatCount - 1;
     return distance + lowDistanceLast;
   }
   lowDistanceLast = low;
@@ -281,14 +234,14 @@ bool LzDecoder::ReadCodeLengths() {
   }
   input.SkipBits((8 - input.bitPos) & 7);
   const uint32_t header = input.PeekBits16();
-  if (header & 0x8000) {
+  if (header & PpmBlockBit) {
     blockMode = BlockMode::Ppm;
     return SetUpPpm();
   }
   blockMode = BlockMode::Lz;
   lowDistanceLast = 0;
   lowDistanceRepeats = 0;
-  if ((header & 0x4000) == 0) {
+  if ((header & KeepLengthsBit) == 0) {
     std::memset(previousLengths, 0, sizeof(previousLengths));
   }
   input.SkipBits(2);
@@ -317,13 +270,13 @@ bool LzDecoder::ReadCodeLengths() {
       return false;
     }
     const uint32_t code = DecodeSymbol(lengthCodeTable, input);
-    if (code < 16) {
+    if (code < RepeatShortRunSymbol) {
       lengths[i] = static_cast<uint8_t>((code + previousLengths[i]) & 15);
       ++i;
       continue;
     }
-    const uint32_t count = (code & 1) == 0 ? input.ReadBits(3) + 3 : input.ReadBits(7) + 11;
-    if (code < 18) {
+    const uint32_t count = (code & 1) == 0 ? input.ReadBits(3) + ShortRunMin : input.ReadBits(7) + LongRunMin;
+    if (code < ZeroShortRunSymbol) {
       // A repeat with nothing before it has no length to repeat.
       if (i == 0) {
         return false;
@@ -357,13 +310,13 @@ bool LzDecoder::ReadCodeLengths() {
 // tables.
 bool LzDecoder::HandleEndCode() {
   const uint32_t bits = input.PeekBits16();
-  if (bits & 0x8000) {
+  if (bits & EndNewTablesBit) {
     input.SkipBits(1);
     tablesValid = false;
     return ReadCodeLengths();
   }
   input.SkipBits(2);
-  tablesValid = (bits & 0x4000) == 0;
+  tablesValid = (bits & EndNextNeedsTablesBit) == 0;
   return false;
 }
 
@@ -394,24 +347,24 @@ bool LzDecoder::LzSteps() {
     const uint32_t symbol = DecodeSymbol(mainTable, in);
     uint32_t length = 0;
     uint32_t distance = 0;
-    if (symbol < 256) {
+    if (symbol < EndCode) {
       win[pos] = static_cast<uint8_t>(symbol);
       pos = (pos + 1) & WindowMask;
       room -= 1;
     } else if (symbol >= MatchCode) {
       const uint32_t slot = symbol - MatchCode;
-      length = LengthBase[slot] + 3u + in.ReadBits(LengthBits[slot]);
+      length = LengthBase[slot] + NewMatchMinLength + in.ReadBits(LengthBits[slot]);
       distance = ReadDistance(in, distanceTable, lowDistanceTable, lowDistanceLast, lowDistanceRepeats);
-      if (distance >= 0x2000) {
+      if (distance >= FarDistance) {
         ++length;
-        if (distance >= 0x40000) {
+        if (distance >= VeryFarDistance) {
           ++length;
         }
       }
       PushDistance(distance);
     } else if (symbol >= ShortMatchCode) {
       const uint32_t slot = symbol - ShortMatchCode;
-      length = 2;
+      length = ShortMatchLength;
       distance = ShortDistanceBase[slot] + 1u + in.ReadBits(ShortDistanceBits[slot]);
       PushDistance(distance);
     } else if (symbol >= RecentDistanceCode) {
@@ -422,7 +375,7 @@ bool LzDecoder::LzSteps() {
       }
       recentDistances[0] = distance;
       const uint32_t slot = DecodeSymbol(repeatLengthTable, in);
-      length = LengthBase[slot] + 2u + in.ReadBits(LengthBits[slot]);
+      length = LengthBase[slot] + RecentMatchMinLength + in.ReadBits(LengthBits[slot]);
     } else if (symbol == RepeatLastCode) {
       // Before any match there is nothing to repeat.
       if (lastMatchLength != 0) {
@@ -464,14 +417,14 @@ bool LzDecoder::PpmStep() {
     return true;
   }
   switch (DecodePpmSymbol()) {
-    case 0:
+    case PpmNewTablesEscape:
       return ReadCodeLengths();
-    case 2:
+    case PpmEndOfEntryEscape:
     case -1:
       return false;
-    case 3:
+    case PpmFilterEscape:
       return ReadFilterFromPpm();
-    case 4: {
+    case PpmWindowCopyEscape: {
       uint32_t distance = 0;
       for (int i = 0; i < 3; ++i) {
         const int32_t byte = DecodePpmSymbol();
@@ -484,15 +437,16 @@ bool LzDecoder::PpmStep() {
       if (length == -1) {
         return false;
       }
-      writePos = CopyMatch(window, writePos, static_cast<uint32_t>(length) + 32, distance + 2);
+      writePos = CopyMatch(window, writePos, static_cast<uint32_t>(length) + PpmCopyMinLength,
+                          distance + PpmCopyMinDistance);
       return true;
     }
-    case 5: {
+    case PpmByteRunEscape: {
       const int32_t length = DecodePpmSymbol();
       if (length == -1) {
         return false;
       }
-      writePos = CopyMatch(window, writePos, static_cast<uint32_t>(length) + 4, 1);
+      writePos = CopyMatch(window, writePos, static_cast<uint32_t>(length) + PpmRunMinLength, 1);
       return true;
     }
     default:
@@ -539,10 +493,11 @@ void LzDecoder::EmitUnpacked(const uint8_t* data, uint32_t size) {
 // (7..262), or two (0..65535).
 bool LzDecoder::ReadFilterFromLz() {
   const uint32_t header = input.ReadBits(8);
-  uint32_t length = (header & 7) + 1;
-  if (length == 7) {
-    length = input.ReadBits(8) + 7;
-  } else if (length == 8) {
+  const uint32_t lengthCode = header & FilterBodyLengthMask;
+  uint32_t length = lengthCode + 1;
+  if (lengthCode == FilterBodyLengthByte) {
+    length = input.ReadBits(8) + FilterBodyByteBase;
+  } else if (lengthCode == FilterBodyLengthWord) {
     length = input.ReadBits(16);
   }
   filterRecord.Resize(static_cast<int32_t>(length));
@@ -561,14 +516,15 @@ bool LzDecoder::ReadFilterFromPpm() {
   if (header == -1) {
     return false;
   }
-  int32_t length = (header & 7) + 1;
-  if (length == 7) {
+  const int32_t lengthCode = header & FilterBodyLengthMask;
+  int32_t length = lengthCode + 1;
+  if (lengthCode == FilterBodyLengthByte) {
     const int32_t extra = DecodePpmSymbol();
     if (extra == -1) {
       return false;
     }
-    length = extra + 7;
-  } else if (length == 8) {
+    length = extra + static_cast<int32_t>(FilterBodyByteBase);
+  } else if (lengthCode == FilterBodyLengthWord) {
     const int32_t high = DecodePpmSymbol();
     const int32_t low = high == -1 ? -1 : DecodePpmSymbol();
     if (low == -1) {

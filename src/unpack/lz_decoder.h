@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "format/lz_stream.h"
 #include "support/growable_array.h"
 #include "unpack/bit_reader.h"
 #include "unpack/filter_scheduler.h"
@@ -22,16 +23,8 @@
 
 class LzDecoder {
 public:
-  static constexpr uint32_t WindowSize = 0x400000;
-  static constexpr uint32_t WindowMask = WindowSize - 1;
-  // Code lengths sent per block: main, distance, low-distance and
-  // repeat-length alphabets in that order.
-  static constexpr uint32_t MainSymbols = 299;
-  static constexpr uint32_t DistanceSymbols = 60;
-  static constexpr uint32_t LowDistanceSymbols = 17;
-  static constexpr uint32_t RepeatLengthSymbols = 28;
-  static constexpr uint32_t LengthCodeSymbols = 20;
-  static constexpr uint32_t TableLengths = MainSymbols + DistanceSymbols + LowDistanceSymbols + RepeatLengthSymbols;
+  static constexpr uint32_t WindowSize = LzWindowSize;
+  static constexpr uint32_t WindowMask = LzWindowMask;
 
   explicit LzDecoder(PackedIo& io);
   ~LzDecoder();
@@ -127,5 +120,3 @@ private:
   // One filter record's body as read from the stream (up to 65535 bytes).
   ByteArray filterRecord;
 };
-
-static_assert(LzDecoder::WindowSize == FilterScheduler::WindowSize);

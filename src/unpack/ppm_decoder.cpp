@@ -7,27 +7,7 @@
 // empty intervals and broken suffix chains end in -1.
 #include "unpack/ppm_decoder.h"
 
-namespace {
-
-// Block header flags.
-constexpr uint32_t NewModelFlag = 0x20;
-constexpr uint32_t EscapeFlag = 0x40;
-constexpr uint32_t OrderBits = 0x1F;
-
-// Orders above 16 are sent in steps of 3, up to 64.
-constexpr uint32_t OrderFromFlags(uint32_t flags) {
-  const uint32_t order = (flags & OrderBits) + 1;
-  return order > 16 ? 16 + (order - 16) * 3 : order;
-}
-static_assert(OrderFromFlags(0x1F) == 64 && OrderFromFlags(0x10) == 19 && OrderFromFlags(0x0F) == 16);
-
-// Renormalisation keeps the range at least this large, so that one binary
-// count (range >> 14) is never 0.
-constexpr uint32_t RangeBottom = 0x8000;
-constexpr uint32_t RangeTop = 0x1000000;
-
-}  // namespace
-
+#include "format/ppm_stream.h"
 void RangeDecoder::Start(PpmInput& in) {
   low = 0;
   range = 0xFFFFFFFF;
@@ -56,18 +36,18 @@ void RangeDecoder::Normalize(PpmInput& in) {
 bool PpmDecoder::SetUp(PpmInput& in, int32_t& escape) {
   const uint32_t flags = in.NextByte();
   uint32_t megabytes = 0;
-  if (flags & NewModelFlag) {
+  if (flags & PpmNewModelFlag) {
     megabytes = in.NextByte();
   } else if (!model.arena.HasMemory()) {
     // Nothing to continue.
     return false;
   }
-  if (flags & EscapeFlag) {
+  if (flags & PpmEscapeFlag) {
     escape = in.NextByte();
   }
   coder.Start(in);
-  if (flags & NewModelFlag) {
-    const uint32_t order = OrderFromFlags(flags);
+  if (flags & PpmNewModelFlag) {
+    const uint32_t order = PpmOrderFromFlags(flags);
     if (order == 1) {
       model.arena.ReleaseArena();
       return false;

@@ -8,14 +8,13 @@
 
 #include <string>
 
+#include "format/block_layout.h"
 #include "report/errors.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/extraction_fixture.h"
 #include "testlib/scripted_hooks.h"
 
 namespace {
-
-const uint64_t FileCrcOffset = 16;
 
 struct ExtractionLinksTest : ::testing::Test {
   void SetUp() override {

@@ -12,6 +12,8 @@
 #include "fs/paths.h"
 #include "pack/lz_encoder.h"
 #include "report/errors.h"
+#include "format/block_layout.h"
+#include "format/file_attributes.h"
 #include "report/messages.h"
 #include "support/crc32.h"
 #include "support/strings.h"
@@ -21,14 +23,6 @@
 #include "testlib/temp_dir.h"
 
 namespace {
-
-// Offsets inside a file header, from the start of its block.
-const uint64_t FlagsOffset = 3;
-const uint64_t HostOsOffset = 15;
-const uint64_t FileCrcOffset = 16;
-const uint64_t UnpVerOffset = 24;
-const uint64_t MethodOffset = 25;
-const uint64_t AttrOffset = 28;
 
 struct ExtractionRunTest : ::testing::Test {
   ScriptedHooks hooks;
@@ -145,7 +139,7 @@ TEST_F(ExtractionRunTest, EntriesTheRunDoesNotExtract) {
          f.Put8(at + MethodOffset, '3');
        },
        "Unknown method in e.txt", true},
-      {"volume label", [](ArchiveFixture& f, uint64_t at) { f.Put32(at + AttrOffset, 0x08); }, "",
+      {"volume label", [](ArchiveFixture& f, uint64_t at) { f.Put32(at + FileAttrOffset, VolumeLabelAttribute); }, "",
        false},
       {"older file version",
        [](ArchiveFixture& f, uint64_t at) {
@@ -190,7 +184,7 @@ TEST_F(ExtractionRunTest, OtherSystemsAttributesAreReplaced) {
   const uint64_t entry = fixture.AddFile("unix.txt", "x");
   fixture.End();
   fixture.Put8(entry + HostOsOffset, 3);
-  fixture.Put32(entry + AttrOffset, 0x81A4 | ReadOnlyAttribute);  // a mode, not attributes
+  fixture.Put32(entry + FileAttrOffset, 0x81A4 | ReadOnlyAttribute);  // a mode, not attributes
   fixture.FixHeaderCrc(entry);
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   FoundEntry found;
@@ -364,8 +358,6 @@ TEST_F(ExtractionRunTest, InstallerModuleExtractsLikeAPlainArchive) {
 }  // namespace
 
 namespace {
-
-const uint64_t UnpSizeOffset = 11;
 
 // Names in the destination that a replacement left behind.
 bool LeftoverTemporaryFiles(const ExtractionFixture& run) {

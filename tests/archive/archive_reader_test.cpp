@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "format/block_layout.h"
 #include "pack/record_writer.h"
 #include "report/errors.h"
 #include "report/tick_count.h"
@@ -15,11 +16,6 @@
 #include "testlib/scripted_hooks.h"
 
 namespace {
-
-// Field offsets inside an entry header.
-constexpr uint64_t PackSizeAt = 7;
-constexpr uint64_t FileAttrAt = 28;
-constexpr uint64_t HighPackSizeAt = 32;
 
 const char* const UnexpectedEnd = "Unexpected end of archive";
 const char* const UnknownFormat = "The archive is either in unknown format or damaged";
@@ -232,8 +228,8 @@ TEST_F(ArchiveReaderTest, EntryClaimingTwoToTheSixtyThreeBytes) {
   ASSERT_TRUE(fixture.Writer().EndFile(0));
   fixture.End();
   const uint64_t entry = 20;
-  fixture.Put32(entry + PackSizeAt, 0);
-  fixture.Put32(entry + HighPackSizeAt, 0x80000000u);
+  fixture.Put32(entry + PackSizeOffset, 0);
+  fixture.Put32(entry + HighPackSizeOffset, 0x80000000u);
   fixture.FixHeaderCrc(entry);
 
   ArchiveReader reader;
@@ -291,8 +287,8 @@ TEST_F(ArchiveReaderTest, NextBlockPositionThatWraps) {
     const uint64_t entry = 20;
     const uint16_t headSize = uint16_t(fixture.Bytes()[entry + 5] | fixture.Bytes()[entry + 6] << 8);
     const uint64_t wrap = 0 - uint64_t(headSize) + past;
-    fixture.Put32(entry + PackSizeAt, uint32_t(wrap));
-    fixture.Put32(entry + HighPackSizeAt, uint32_t(wrap >> 32));
+    fixture.Put32(entry + PackSizeOffset, uint32_t(wrap));
+    fixture.Put32(entry + HighPackSizeOffset, uint32_t(wrap >> 32));
     fixture.FixHeaderCrc(entry);
     ExpectImpossibleFirstBlock(fixture);
   }
@@ -302,7 +298,7 @@ TEST_F(ArchiveReaderTest, WrongFileHeaderCrcStillUsesTheEntry) {
   ArchiveFixture fixture;
   const uint64_t entry = fixture.AddFile("setup.exe", "MZ");
   fixture.End();
-  fixture.Put8(entry + FileAttrAt, 0x21);
+  fixture.Put8(entry + FileAttrOffset, 0x21);
   ArchiveReader reader;
   ASSERT_TRUE(OpenFixture(fixture, reader));
   // The look-ahead of the probe met the header already; count from here.
@@ -327,7 +323,7 @@ TEST_F(ArchiveReaderTest, WrongCommentCrcMarksTheName) {
   ArchiveFixture fixture;
   const uint64_t comment = fixture.AddComment("script");
   fixture.End();
-  fixture.Put8(comment + FileAttrAt + 3, 0x40);
+  fixture.Put8(comment + FileAttrOffset + 3, 0x40);
   ArchiveReader reader;
   ASSERT_TRUE(OpenFixture(fixture, reader));
   // The probe's look-ahead did not recognise the damaged name as a comment.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "format/block_layout.h"
 #include "pack/lz_encoder.h"
 #include "report/errors.h"
 #include "support/charset.h"
@@ -16,14 +17,6 @@
 #include "testlib/scripted_hooks.h"
 
 namespace {
-
-// Field offsets inside a sub-block header.
-constexpr uint64_t PackSizeAt = 7;
-constexpr uint64_t UnpSizeAt = 11;
-constexpr uint64_t FileCrcAt = 16;
-constexpr uint64_t UnpVerAt = 24;
-constexpr uint64_t MethodAt = 25;
-constexpr uint64_t FlagsAt = 3;
 
 std::string Text(const ByteArray& bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.items), size_t(bytes.count));
@@ -128,21 +121,21 @@ TEST_F(CommentTest, DamagedCommentBlocks) {
     ExitCode code;
   };
   const Case cases[] = {
-      {"data CRC", FileCrcAt, 0x12345678, 4, ExitCode::CrcError},
+      {"data CRC", FileCrcOffset, 0x12345678, 4, ExitCode::CrcError},
       // Version 20 with method "3" passes the checks but decodes to nothing.
-      {"old version", UnpVerAt, 20 | '3' << 8, 2, ExitCode::CrcError},
-      {"newer version", UnpVerAt, 37, 1, ExitCode::Success},
-      {"unknown method", MethodAt, '6', 1, ExitCode::Success},
-      {"longer than its data", UnpSizeAt, 40, 4, ExitCode::CrcError},
+      {"old version", UnpVerOffset, 20 | '3' << 8, 2, ExitCode::CrcError},
+      {"newer version", UnpVerOffset, 37, 1, ExitCode::Success},
+      {"unknown method", MethodOffset, '6', 1, ExitCode::Success},
+      {"longer than its data", UnpSizeOffset, 40, 4, ExitCode::CrcError},
       // Sized from 32 bits: refused before anything is allocated.
-      {"claims 4 GiB", UnpSizeAt, 0xFFFFFFF0u, 4, ExitCode::CrcError},
-      {"claims just over the cap", UnpSizeAt, MaxSubBlockMemorySize + 1, 4, ExitCode::CrcError},
+      {"claims 4 GiB", UnpSizeOffset, 0xFFFFFFF0u, 4, ExitCode::CrcError},
+      {"claims just over the cap", UnpSizeOffset, MaxSubBlockMemorySize + 1, 4, ExitCode::CrcError},
       {"encrypted, no password", 0, LongBlockFlag | EncryptedFlag, 2, ExitCode::Success},
   };
   for (const Case& c : cases) {
     ArchiveFixture fixture;
     const uint64_t comment = fixture.AddComment("Title=Demo");
-    const uint64_t at = comment + (c.field == 0 ? FlagsAt : c.field);
+    const uint64_t at = comment + (c.field == 0 ? FlagsOffset : c.field);
     if (c.width == 1) fixture.Put8(at, uint8_t(c.value));
     if (c.width == 2) fixture.Put16(at, uint16_t(c.value));
     if (c.width == 4) fixture.Put32(at, c.value);
@@ -159,7 +152,7 @@ TEST_F(CommentTest, DamagedCommentBlocks) {
 
 TEST_F(CommentTest, OldStyleCommentIsNotTaken) {
   ArchiveFixture fixture;
-  fixture.Put16(fixture.MainHeaderOffset() + FlagsAt, OldCommentFlag);
+  fixture.Put16(fixture.MainHeaderOffset() + FlagsOffset, OldCommentFlag);
   fixture.FixHeaderCrc(fixture.MainHeaderOffset());
   std::string text;
   EXPECT_FALSE(Read(fixture, text));

@@ -4,6 +4,10 @@
 
 namespace {
 
+// The stream's tables written out again on purpose, not taken from
+// format/lz_stream.h: streams built here check the decoder against an
+// independent reading of the format, so a wrong number in the shared header
+// cannot hide behind the same number on both sides.
 const uint32_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
                                  24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
 const uint32_t LengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};

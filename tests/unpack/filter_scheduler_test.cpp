@@ -20,6 +20,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A filter record; the setters add the header flag that announces each part.
+// The flag values are written out here rather than taken from
+// format/filter_record.h, so that these records cross-check the shared names.
 struct Record {
   uint32_t flags = 0;
   uint32_t number = 0;
