@@ -280,3 +280,18 @@ wait_for_file() {
         [ $waited -lt $((limit * 20)) ] || fail "$1 did not appear in $limit s"
     done
 }
+
+# first_block VOLUME: what a later volume starts with after its marker and
+# main header: "continued" for the rest of an entry of the volume before,
+# "entry" for a new entry, else the block's type in hex.
+first_block() {
+    local type flags
+    read -r type flags < <(od -An -tu1 -j22 -N2 "$1")
+    if [ "$type" != 116 ]; then
+        printf '%x\n' "$type"
+    elif [ $((flags & 1)) = 1 ]; then
+        echo continued
+    else
+        echo entry
+    fi
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A silent install (-s -dDIR) of an installer split into three volumes that
+# sit beside it: the first volume ends exactly after an entry (its end block
+# announces the next volume), the second ends inside an entry's data. Every
+# file arrives exact, exit code 0.
+source "$(dirname "$0")/harness.sh"
+e2e_begin install_volumes
+
+payload="$WORK/payload"
+mkdir -p "$payload/app/docs"
+printf 'hello from the installer\r\n' >"$payload/app/readme.txt"
+head -c 60000 /dev/urandom >"$payload/app/first-volume-ends-after-me.bin"
+head -c 300000 /dev/urandom >"$payload/app/docs/split-across-volumes.bin"
+seq 1 3000 | sed 's/^/line of text /' >"$payload/app/docs/last.txt"
+find "$payload" -type f -exec touch -d '2021-06-15 10:20:30.1234567' {} +
+chmod a-w "$payload/app/docs/last.txt"
+names=(app/readme.txt app/first-volume-ends-after-me.bin app/docs/split-across-volumes.bin app/docs/last.txt)
+
+# Stored data keeps every offset predictable: the entry after the one that
+# must end the first volume starts where the same installer without volumes
+# has its header (the 32 fixed bytes before the name). The volume is cut
+# just after that point plus the end block, too short for another header.
+make_installer "$WORK/whole.exe" "" "$payload" -m0 -- "${names[@]}"
+name_at=$(grep -obUaF 'split-across-volumes.bin' "$WORK/whole.exe" | awk -F: 'NR == 1 { print $1 }')
+volume_size=$((name_at - 32 + 7 + 10))
+
+mkdir -p "$WORK/set"
+make_installer "$WORK/set/setup.exe" "" "$payload" -m0 "-v$volume_size" -- "${names[@]}"
+for v in setup.part1.exe setup.part2.moq setup.part3.moq; do
+    [ -f "$WORK/set/$v" ] || fail "the set has no $v: $(ls "$WORK/set")"
+done
+[ ! -e "$WORK/set/setup.part4.moq" ] || fail "the set has more than three volumes"
+[ "$(first_block "$WORK/set/setup.part2.moq")" = entry ] ||
+    fail "the second volume starts with $(first_block "$WORK/set/setup.part2.moq"), not a new entry"
+[ "$(first_block "$WORK/set/setup.part3.moq")" = continued ] ||
+    fail "the third volume starts with $(first_block "$WORK/set/setup.part3.moq"), not a continued entry"
+
+run_installer "$WORK/set/setup.part1.exe" -s "-d$(win_path "$WORK/dest")"
+wait_installer 60
+screenshot end
+expect_exit 0
+mkdir -p "$WORK/expected" && cp -a "$payload/app" "$WORK/expected/"
+expect_tree "$WORK/expected" "$WORK/dest"
