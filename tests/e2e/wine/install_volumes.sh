@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# A silent install (-s -dDIR) of an installer split into three volumes that
-# sit beside it: the first volume ends exactly after an entry (its end block
-# announces the next volume), the second ends inside an entry's data. Every
-# file arrives exact, exit code 0.
+# Silent installs (-s -dDIR) of installers split into volumes that sit
+# beside them, every file exact and exit code 0: three stored volumes, the
+# first ending exactly after an entry (its end block announces the next
+# volume) and the second inside an entry's data; and thirty solid volumes
+# with encrypted headers and data, the password given by -p, so that the
+# cipher runs on across every cut.
 source "$(dirname "$0")/harness.sh"
 e2e_begin install_volumes
 
@@ -38,6 +40,23 @@ done
 run_installer "$WORK/set/setup.part1.exe" -s "-d$(win_path "$WORK/dest")"
 wait_installer 60
 screenshot end
+expect_exit 0
+mkdir -p "$WORK/expected" && cp -a "$payload/app" "$WORK/expected/"
+expect_tree "$WORK/expected" "$WORK/dest"
+
+# Thirty volumes: each is the whole divided by 29.5, so the last one is
+# about half full and a slightly different packed size keeps the count.
+rm -rf "$WORK/dest" "$WORK/set" "$WORK/expected"
+head -c 5500000 /dev/urandom >"$payload/app/large.bin"
+touch -d '2021-06-15 10:20:30.1234567' "$payload/app/large.bin"
+make_installer "$WORK/whole.exe" "" "$payload" -m3 -s -hp'volume secret' -- app
+volume_size=$(($(stat -c %s "$WORK/whole.exe") * 10 / 295))
+mkdir -p "$WORK/set"
+make_installer "$WORK/set/setup.exe" "" "$payload" -m3 -s -hp'volume secret' "-v$volume_size" -- app
+[ -f "$WORK/set/setup.part30.moq" ] && [ ! -e "$WORK/set/setup.part31.moq" ] ||
+    fail "the encrypted set is not thirty volumes: $(ls "$WORK/set" | wc -l)"
+run_installer "$WORK/set/setup.part1.exe" -s "-d$(win_path "$WORK/dest")" '-pvolume secret'
+wait_installer 120
 expect_exit 0
 mkdir -p "$WORK/expected" && cp -a "$payload/app" "$WORK/expected/"
 expect_tree "$WORK/expected" "$WORK/dest"
