@@ -2,7 +2,8 @@
 # Silent installs (-s -dDIR) of installers split into volumes that sit
 # beside them, every file exact and exit code 0: three stored volumes, the
 # first ending exactly after an entry (its end block announces the next
-# volume) and the second inside an entry's data; and thirty solid volumes
+# volume) and the second inside an entry's data; three packed volumes with
+# the old numbering (setup.exe, setup.m00, setup.m01); and thirty solid volumes
 # with encrypted headers and data, the password given by -p, so that the
 # cipher runs on across every cut.
 source "$(dirname "$0")/harness.sh"
@@ -42,6 +43,19 @@ wait_installer 60
 screenshot end
 expect_exit 0
 mkdir -p "$WORK/expected" && cp -a "$payload/app" "$WORK/expected/"
+expect_tree "$WORK/expected" "$WORK/dest"
+
+# The old numbering: the volumes after the installer count in its
+# extension's place.
+rm -rf "$WORK/dest" "$WORK/set"
+make_installer "$WORK/whole.exe" "" "$payload" -m3 -- "${names[@]}"
+mkdir -p "$WORK/set"
+make_installer "$WORK/set/setup.exe" "" "$payload" -m3 -vn "-v$(($(stat -c %s "$WORK/whole.exe") * 2 / 5))" -- "${names[@]}"
+[ "$(ls "$WORK/set" | tr '\n' ' ')" = "setup.exe setup.m00 setup.m01 " ] ||
+    fail "the old-numbering set is $(ls "$WORK/set")"
+run_installer "$WORK/set/setup.exe" -s "-d$(win_path "$WORK/dest")"
+wait_installer 60
+expect_exit 0
 expect_tree "$WORK/expected" "$WORK/dest"
 
 # Thirty volumes: each is the whole divided by 29.5, so the last one is
