@@ -99,7 +99,7 @@ int main() {
   const uint8_t iv[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 
   int serial = 0;
-  const CpuCryptoFeatures& cpu = DetectedCpuCryptoFeatures();
+  const CpuFeatures& cpu = DetectedCpuFeatures();
   for (const char* path : {"instructions", "portable"}) {
     const bool instructions = path[0] == 'i';
     AllowCryptoInstructions(instructions);

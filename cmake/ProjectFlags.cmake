@@ -31,7 +31,14 @@ endfunction()
 
 # Source lists are globbed per subsystem so that adding a file needs no edit
 # here. A file named *_win32.cpp is built only for Windows, *_posix.cpp only
-# elsewhere: that suffix is the platform boundary.
+# elsewhere: that suffix is the platform boundary. The processor has one too:
+# *_x86.cpp (CPUID, x86 instructions) for 32- and 64-bit x86, *_generic.cpp
+# for every other processor.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+  set(MOQ_X86 ON)
+else()
+  set(MOQ_X86 OFF)
+endif()
 function(moq_platform_sources out_var)
   set(result)
   foreach(dir IN LISTS ARGN)
@@ -42,6 +49,11 @@ function(moq_platform_sources out_var)
     list(FILTER result EXCLUDE REGEX "_posix\\.cpp$")
   else()
     list(FILTER result EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  if(MOQ_X86)
+    list(FILTER result EXCLUDE REGEX "_generic\\.cpp$")
+  else()
+    list(FILTER result EXCLUDE REGEX "_x86\\.cpp$")
   endif()
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()

@@ -1,15 +1,9 @@
-// Which cipher and hash instructions the processor offers, asked once with
-// CPUID. The portable code is always there; the instruction paths are taken
-// only when the processor has them and tests have not switched them off.
+// Whether the hash and the cipher take the processor's instructions: the
+// processor must have them (support/cpu_features) and tests must not have
+// switched them off.
 #pragma once
 
-struct CpuCryptoFeatures {
-  bool sha = false;  // SHA-1 rounds and message schedule (with SSSE3, SSE4.1)
-  bool aes = false;  // AES rounds (with SSE2)
-};
-
-// What the processor has, whatever tests allow.
-const CpuCryptoFeatures& DetectedCpuCryptoFeatures();
+#include "support/cpu_features.h"
 
 // What the hash and the cipher use now: detected and allowed.
 bool UseShaInstructions();

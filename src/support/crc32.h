@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-extern uint32_t Crc32Table[256];
-
-void BuildCrc32Table();
+// Takes the processor's carry-less multiply where it has one and the length
+// pays for it, the portable path otherwise; both give the same value.
 uint32_t UpdateCrc32(uint32_t crc, const void* data, uint32_t length);
 
 // Start value, feed, complement: the whole convention in one call.

@@ -3,12 +3,10 @@
 #include "report/errors.h"
 #include "archive/archive_reader.h"
 #include "archive/comment.h"
-#include "support/crc32.h"
 #include "support/growable_array.h"
 #include "support/memory.h"
 
 void ReadArchiveComment(const char* modulePath, char*& text, int32_t& length) {
-  BuildCrc32Table();
   ResetErrors();
   ArchiveReader reader;
   if (!reader.OpenArchive(modulePath, nullptr)) return;

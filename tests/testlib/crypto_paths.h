@@ -20,7 +20,7 @@ template <bool NeedsSha, bool NeedsAes>
 class CryptoPathTest : public testing::TestWithParam<CryptoPath> {
 protected:
   void SetUp() override {
-    const CpuCryptoFeatures& cpu = DetectedCpuCryptoFeatures();
+    const CpuFeatures& cpu = DetectedCpuFeatures();
     if (GetParam() == CryptoPath::Instructions && ((NeedsSha && !cpu.sha) || (NeedsAes && !cpu.aes)))
       GTEST_SKIP() << "the processor lacks the " << (NeedsSha && !cpu.sha ? "SHA" : "AES") << " instructions";
     previous_ = AllowCryptoInstructions(GetParam() == CryptoPath::Instructions);
