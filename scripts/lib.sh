@@ -1,7 +1,7 @@
 # Shared by the scripts: where things are and how Wine runs here.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mshtml=;mscoree="
+export WINEDLLOVERRIDES="mshtml,mscoree="
 JOBS="$(nproc 2>/dev/null || echo 2)"
 WINE32=/usr/lib/wine/wine
 WINE64=/usr/lib/wine/wine64

@@ -16,7 +16,7 @@ flock 9
 
 loader=/usr/lib/wine/wine64
 [ -x "$loader" ] || loader=/usr/lib/wine/wine
-export WINEDEBUG=-all WINEDLLOVERRIDES="mshtml=;mscoree="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mshtml,mscoree="
 echo "making the Wine prefix $WINEPREFIX"
 timeout 1800 "$loader" wineboot -i >/dev/null 2>&1 || true
 timeout 600 /usr/lib/wine/wineserver -w || true
