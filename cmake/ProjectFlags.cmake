@@ -2,7 +2,10 @@
 # with its own flags; only targets that call moq_product_flags() or
 # moq_test_flags() get ours.
 
-set(MOQ_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+set(MOQ_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(MOQ_WERROR)
+  list(APPEND MOQ_WARNINGS -Werror)
+endif()
 
 if(MOQ_SANITIZE)
   # The product is built without RTTI, so its classes have no type info for

@@ -75,7 +75,14 @@ TerminalHooks::~TerminalHooks() {
 
 void TerminalHooks::ClearBar() {
   if (!barShown_) return;
-  console_.Write(false, "\r" + std::string(console_.Width() - 1, ' ') + "\r");
+  // Blanks all but the last column, as the bar does, so that no terminal
+  // wraps to a new line. Built by appending: GCC 12 at -O3 misreads
+  // `"\r" + std::string(n, ' ')` as an overlapping copy (-Wrestrict).
+  const unsigned width = console_.Width();
+  std::string blank = "\r";
+  blank.append(width > 1 ? width - 1 : 0, ' ');
+  blank += '\r';
+  console_.Write(false, blank);
   barShown_ = false;
 }
 

@@ -76,7 +76,13 @@ TEST_F(CommentTest, StoredAndMissingComments) {
 
 TEST_F(CommentTest, PackedCommentRoundTrip) {
   std::string script;
-  for (int i = 0; i < 200; ++i) script += "Shortcut=D,app" + std::to_string(i % 7) + ".exe,,Application\r\n";
+  // Appended piece by piece: GCC 12 at -O3 takes `"..." + std::to_string(n)`
+  // for an overlapping copy (-Wrestrict).
+  for (int i = 0; i < 200; ++i) {
+    script += "Shortcut=D,app";
+    script += std::to_string(i % 7);
+    script += ".exe,,Application\r\n";
+  }
   VectorSink packed;
   LzEncoder encoder;
   ASSERT_TRUE(encoder.EncodeEntry(reinterpret_cast<const uint8_t*>(script.data()), script.size(), false, packed));
