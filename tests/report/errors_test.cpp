@@ -148,55 +148,36 @@ void StartFatalChild(ScriptedHooks& hooks) {
   ResetErrors();
 }
 
-TEST(FatalExitDeathTest, ReadErrorEndsWithCodeTwo) {
-  EXPECT_EXIT(
-      {
-        ScriptedHooks hooks;
-        StartFatalChild(hooks);
-        ReadErrorExit("data.moq");
-      },
-      ::testing::ExitedWithCode(2), "error: Read error in the file data.moq\nstop");
-}
-
-TEST(FatalExitDeathTest, ExitsWithItsOwnCodeNotTheCombinedOne) {
-  EXPECT_EXIT(
-      {
-        ScriptedHooks hooks;
-        StartFatalChild(hooks);
-        Raise(ExitCode::CrcError);
-        CloseErrorExit("x");
-      },
-      ::testing::ExitedWithCode(2), "error: File close error");
-}
-
-TEST(FatalExitDeathTest, SeekErrorShowsNothing) {
-  EXPECT_EXIT(
-      {
-        ScriptedHooks hooks;
-        StartFatalChild(hooks);
-        SeekErrorExit("x");
-      },
-      ::testing::ExitedWithCode(2), "^stop\n$");
-}
-
-TEST(FatalExitDeathTest, UserBreakAfterResetEnds) {
-  EXPECT_EXIT(
-      {
-        ScriptedHooks hooks;
-        StartFatalChild(hooks);
-        FatalExit(ExitCode::UserBreak);
-      },
-      ::testing::ExitedWithCode(255), "stop");
-}
-
-TEST(FatalExitDeathTest, ExhaustedHeapEndsWithCodeEight) {
-  EXPECT_EXIT(
-      {
-        ScriptedHooks hooks;
-        StartFatalChild(hooks);
-        OutOfMemory();
-      },
-      ::testing::ExitedWithCode(8), "error: Not enough memory");
+TEST(FatalExitDeathTest, EachPathEndsWithItsOwnCodeAndMessage) {
+  struct Case {
+    const char* what;
+    void (*path)();
+    int code;
+    const char* shown;  // a regular expression over what the hooks echo
+  };
+  const Case cases[] = {
+      {"read error", [] { ReadErrorExit("data.moq"); }, 2, "error: Read error in the file data.moq\nstop"},
+      // A code raised earlier does not combine with the fatal one.
+      {"close error after a CRC error",
+       [] {
+         Raise(ExitCode::CrcError);
+         CloseErrorExit("x");
+       },
+       2, "error: File close error"},
+      {"seek error", [] { SeekErrorExit("x"); }, 2, "^stop\n$"},
+      {"user break", [] { FatalExit(ExitCode::UserBreak); }, 255, "stop"},
+      {"exhausted heap", [] { OutOfMemory(); }, 8, "error: Not enough memory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          ScriptedHooks hooks;
+          StartFatalChild(hooks);
+          c.path();
+        },
+        ::testing::ExitedWithCode(c.code), c.shown)
+        << c.what;
+  }
 }
 
 void CreateOpenAndFailAWrite(const std::string& created, const std::string& opened) {

@@ -4,7 +4,6 @@
 
 TEST(NamePair, WideOnlyWhenPresentOnNt) {
   ASSERT_NE(NtMajorVersion(), 0) << "both test platforms behave as NT";
-  EXPECT_EQ(NtMajorVersion(), NtMajorVersion());
   EXPECT_TRUE(NamePair("a", u"a").UseWide());
   EXPECT_FALSE(NamePair("a", u"").UseWide());
   EXPECT_FALSE(NamePair("a").UseWide());
