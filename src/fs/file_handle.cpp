@@ -231,10 +231,8 @@ int32_t FileHandle::Read(void* buffer, uint32_t size) {
   if (count < 0 && IsCharDeviceOrPipe() && size > DeviceReadLimit)
     count = RawRead(buffer, DeviceReadLimit);
   if (count >= 0) return count;
-  if (reportErrors) {
-    // A read is never retried by asking: AskRetryRead always says no.
-    if (!AskRetryRead(narrowName)) ReadErrorExit(narrowName);
-  }
+  // Unlike a write, a failed read is never retried by asking: it ends the run.
+  if (reportErrors) ReadErrorExit(narrowName);
   return -1;
 }
 

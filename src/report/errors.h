@@ -73,11 +73,6 @@ void LogError(const char* format, ...);
 void ReportOpenError(const char* name);
 void ReportCreateError(const char* name);
 
-// A failed read is never retried by asking.
-inline bool AskRetryRead(const char*) {
-  return false;
-}
-
 // Asks Retry/Cancel about a failed write of `name`, titled "Error"; the
 // system's last-error value survives the question. True for Retry.
 bool AskRetryWrite(const char* name);
