@@ -28,13 +28,6 @@ const uint64_t MaxPlausibleRatio = 2048;
 
 const char16_t* WideOrNull(const char16_t* name) { return WStrAbsent(name) ? nullptr : name; }
 
-// Sizes from the archive are 64-bit and unsigned; the pipe and the decoder
-// count in signed 64 bits. No file comes near 2^63 bytes, so a header that
-// claims more is cut there rather than turning into a negative count.
-int64_t ClampSize(uint64_t size) {
-  return size > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(size);
-}
-
 struct EntryNames {
   char name[NameBufferSize] = {};
   char16_t nameW[NameBufferSize] = {};
@@ -163,27 +156,20 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   }
 
   const EntryHeader& start = reader.fileHeader;
-  run.packedReadTotal = 0;
-  run.unpackedTotal = 0;
-  run.unpackedCrc = 0xFFFFFFFFu;
-  run.packedCrc = 0xFFFFFFFFu;
-  run.SetDecryption((start.flags & EncryptedFlag) ? start.unpVer : 0, run.password,
-                    (start.flags & SaltFlag) ? start.salt : nullptr, start.unpVer >= 36);
-  run.packedLeft = ClampSize(start.fullPackSize);
-  run.SetSource(&reader, &output);
+  run.BeginEntry(reader, start, &output, run.password);
   run.testMode = plan.testOnly;
   run.skipUnpackedCrc = plan.skipSolid;
 
   if (!plan.testOnly && !reader.brokenHeader &&
       start.fullPackSize > start.fullUnpSize / MaxPlausibleRatio &&
       (start.fullUnpSize < LargePreallocation || run.archiveFileSize > start.fullPackSize))
-    output.SetSizeAndRewind(ClampSize(start.fullUnpSize));
+    output.SetSizeAndRewind(ClampedSize(start.fullUnpSize));
 
   if (!(start.flags & SplitBeforeFlag)) {
     if (start.method == StoredMethod) {
       run.CopyStored(start.fullUnpSize);
     } else {
-      run.decoder->targetSize = ClampSize(start.fullUnpSize);
+      run.decoder->targetSize = ClampedSize(start.fullUnpSize);
       run.decoder->DecodeEntry(start.unpVer, (start.flags & SolidEntryFlag) != 0);
     }
   }
@@ -263,6 +249,99 @@ bool HandleOtherBlock(ExtractionRun& run, ArchiveReader& reader, bool& stop) {
   return true;
 }
 
+// The read at the end of a volume whose last entry goes on: the run moves
+// to the next volume, or ends.
+bool ContinueInNextVolume(ExtractionRun& run, ArchiveReader& reader) {
+  if (!run.continuesInNextVolume) return false;
+  if (!OpenNextVolume(reader, nullptr, static_cast<char>(run.runCommandByte))) {
+    Raise(ExitCode::Warning);
+    return false;
+  }
+  run.authenticitySeen = false;
+  return true;
+}
+
+struct EntryChoice {
+  EntryNames names;
+  bool selected = false;  // asked for by a mask
+};
+
+// Names the file entry and decides whether it is wanted. False for a volume
+// label, which has nothing to create and is only stepped over.
+bool ChooseEntry(ExtractOptions& options, EntryHeader& header, EntryChoice& choice) {
+  MakeEntryNames(header, choice.names);
+  bool exact = false;
+  // A name that is nothing once made safe ("..", "C:") would stand for the
+  // destination folder itself; it is never selected.
+  choice.selected = choice.names.name[0] != 0 && IsEntrySelected(options, choice.names.name, exact);
+  if (header.hostOs <= LastWindowsHostOs && (header.fileAttr & VolumeLabelAttribute)) return false;
+  if ((header.flags & FileVersionFlag) && !exact) choice.selected = false;
+  if (header.hostOs > LastWindowsHostOs)
+    header.fileAttr = header.IsDirectory() ? DirectoryAttribute : ArchiveAttribute;
+  return true;
+}
+
+// The password of an encrypted entry, asked for when none is known yet;
+// false when none is given, which ends the run.
+bool HavePassword(ExtractionRun& run, const EntryHeader& header, const char* name) {
+  if (!(header.flags & EncryptedFlag) || run.password[0] != 0) return true;
+  if (Hooks().AskPassword(1, name, run.password, sizeof run.password)) return true;
+  LogError(nullptr);
+  LogError(LoadText(MsgWrongPassword), name);
+  run.messageShown = true;
+  return false;
+}
+
+// A wanted entry, or one a solid archive must decode to stay in step: made,
+// tested or only decoded. False when the run stops (a cancel, no
+// password); `dataRead` tells that the entry's data went through the pipe
+// and the reader is past it.
+bool ProcessEntry(ExtractionRun& run, const ExtractOptions& options, ArchiveReader& reader,
+                  const EntryChoice& choice, bool& dataRead) {
+  const EntryHeader& header = reader.fileHeader;
+  const char* name = choice.names.name;
+  const bool testing = options.command == RunCommand::Test;
+  DataPlan plan;
+  plan.skipSolid = !choice.selected;
+  // The progress line, which also lets a cancel arrive.
+  Hooks().ReportFileStart(name, plan.skipSolid);
+  if (Interaction().cancelState != CancelState::Running) return false;
+  if (!HavePassword(run, header, name)) return false;
+
+  MakeDestination(run, options, choice.names);
+  bool extract = !plan.skipSolid && !(header.flags & SplitBeforeFlag);
+  if (header.unpVer != 29 && header.unpVer != 36 && header.method != StoredMethod) {
+    ReportError(LoadText(MsgUnknownMethod), name);
+    extract = false;
+    Raise(ExitCode::Warning);
+  }
+
+  if (header.IsDirectory()) {
+    // A folder has no data, but a damaged header may claim some.
+    if (extract) {
+      ++run.extractedCount;
+      if (!testing) ExtractFolder(run, options, header);
+    }
+    return true;
+  }
+  FileHandle output;
+  if (extract) {
+    if (testing)
+      plan.testOnly = true;
+    else
+      extract = CreateEntryOutput(run, header, output);
+  }
+  if (!extract && reader.isSolid) {
+    // The data must still pass through the decoder to keep it in step.
+    plan.skipSolid = true;
+    plan.testOnly = true;
+    extract = true;
+  }
+  if (extract) ExtractData(run, options, reader, choice.names, output, plan);
+  dataRead = extract;
+  return true;
+}
+
 }  // namespace
 
 bool IsEntrySelected(ExtractOptions& options, const char* name, bool& exact) {
@@ -280,14 +359,7 @@ bool IsEntrySelected(ExtractOptions& options, const char* name, bool& exact) {
 }
 
 bool ExtractBlock(ExtractionRun& run, ExtractOptions& options, ArchiveReader& reader, uint32_t size) {
-  if (size == 0) {
-    if (!run.continuesInNextVolume) return false;
-    if (!OpenNextVolume(reader, nullptr, static_cast<char>(run.runCommandByte))) {
-      Raise(ExitCode::Warning);
-      return false;
-    }
-    run.authenticitySeen = false;
-  }
+  if (size == 0 && !ContinueInNextVolume(run, reader)) return false;
   bool stop;
   if (HandleOtherBlock(run, reader, stop)) return !stop;
 
@@ -298,81 +370,18 @@ bool ExtractBlock(ExtractionRun& run, ExtractOptions& options, ArchiveReader& re
   // extracted.
   if (run.authenticitySeen) return false;
 
-  EntryNames names;
-  MakeEntryNames(header, names);
-  bool exact = false;
-  // A name that is nothing once made safe ("..", "C:") would stand for the
-  // destination folder itself; it is never selected.
-  bool selected = names.name[0] != 0 && IsEntrySelected(options, names.name, exact);
-  if (selected && !exact) run.allMatchesExact = false;
-
-  if (header.hostOs <= LastWindowsHostOs && (header.fileAttr & VolumeLabelAttribute)) {
-    // A volume label: nothing to create.
+  EntryChoice choice;
+  if (!ChooseEntry(options, header, choice)) {
     reader.SkipToNextBlock();
     return true;
   }
-  if ((header.flags & FileVersionFlag) && !exact) selected = false;
-  if (header.hostOs > LastWindowsHostOs)
-    header.fileAttr = header.IsDirectory() ? DirectoryAttribute : ArchiveAttribute;
-
   run.continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
   run.volumeSwitchFailed = false;
   reader.Seek(static_cast<int64_t>(reader.nextBlockPos - header.fullPackSize), SeekOrigin::Begin);
 
-  const bool testing = options.command == RunCommand::Test;
-  DataPlan plan;
-  bool extract = false;
-  if (selected || reader.isSolid) {
-    plan.skipSolid = !selected;
-    // The progress line, which also lets a cancel arrive.
-    Hooks().ReportFileStart(names.name, plan.skipSolid);
-    if (Interaction().cancelState != CancelState::Running) return false;
-
-    if ((header.flags & EncryptedFlag) && run.password[0] == 0 &&
-        !Hooks().AskPassword(1, names.name, run.password, sizeof run.password)) {
-      LogError(nullptr);
-      LogError(LoadText(MsgWrongPassword), names.name);
-      run.messageShown = true;
-      return false;
-    }
-
-    MakeDestination(run, options, names);
-    extract = !plan.skipSolid && !(header.flags & SplitBeforeFlag);
-    if (header.unpVer != 29 && header.unpVer != 36 && header.method != StoredMethod) {
-      ReportError(LoadText(MsgUnknownMethod), names.name);
-      extract = false;
-      Raise(ExitCode::Warning);
-    }
-
-    FileHandle output;
-    if (header.IsDirectory()) {
-      // A folder has no data, but a damaged header may claim some.
-      if (!extract) {
-        reader.SkipToNextBlock();
-        return true;
-      }
-      ++run.extractedCount;
-      if (!testing) ExtractFolder(run, options, header);
-      reader.SkipToNextBlock();
-      return true;
-    }
-    if (extract) {
-      if (testing)
-        plan.testOnly = true;
-      else
-        extract = CreateEntryOutput(run, header, output);
-    }
-    if (!extract && reader.isSolid) {
-      // The data must still pass through the decoder to keep it in step.
-      plan.skipSolid = true;
-      plan.testOnly = true;
-      extract = true;
-    }
-    if (extract) ExtractData(run, options, reader, names, output, plan);
-  }
-
-  if (selected) ++run.matchedCount;
+  bool dataRead = false;
+  if ((choice.selected || reader.isSolid) && !ProcessEntry(run, options, reader, choice, dataRead)) return false;
   if (run.volumeSwitchFailed || !reader.IsOpen()) return false;
-  if (!extract) reader.SkipToNextBlock();
+  if (!dataRead) reader.SkipToNextBlock();
   return true;
 }

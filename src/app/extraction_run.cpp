@@ -82,8 +82,6 @@ void ExtractOneArchive(ExtractionRun& run, ExtractOptions& options) {
   if (options.password[0] != 0) StrCopyZ(run.password, options.password, sizeof run.password);
   run.lastExtracted = false;
   run.authenticitySeen = false;
-  run.allMatchesExact = true;
-  run.matchedCount = 0;
   for (;;) {
     const uint32_t size = reader.ReadBlockHeader();
     if (!ExtractBlock(run, options, reader, size)) break;

@@ -58,8 +58,6 @@ public:
   // Password of the current archive's entries; empty until asked for.
   char password[PasswordBufferSize] = {};
   uint32_t extractedCount = 0;   // files and folders, over the whole run
-  uint32_t matchedCount = 0;     // entries of the current archive selected by a mask
-  bool allMatchesExact = true;   // every selection so far named its entry exactly
   // The previous file entry was written completely: sub-blocks that follow
   // it belong to it.
   bool lastExtracted = false;

@@ -84,14 +84,8 @@ bool UnpackSubBlockData(ArchiveReader& reader, ByteArray* data, FileHandle* outp
     data->Resize(int32_t(unpSize));
     pipe.SetMemoryOutput(data->items, unpSize);
   }
-  if (header.flags & EncryptedFlag)
-    pipe.SetDecryption(header.unpVer, reader.Password(), (header.flags & SaltFlag) ? header.salt : nullptr,
-                       header.unpVer >= 36);
-  pipe.packedLeft = header.packSize;
+  pipe.BeginEntry(reader, header, output, reader.Password());
   pipe.showProgress = false;
-  pipe.SetSource(&reader, output);
-  pipe.continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
-  pipe.headerOverride = &header;
 
   if (header.method == StoredMethod) {
     pipe.CopyStored(unpSize);

@@ -31,7 +31,7 @@ void DataPipe::Reset() {
   testMode = false;
   skipUnpackedCrc = false;
   showProgress = true;
-  headerOverride = nullptr;
+  header_ = nullptr;
   packedReadTotal = 0;
   unpackedTotal = 0;
   archiveFileSize = 0;
@@ -40,9 +40,21 @@ void DataPipe::Reset() {
   decryptVersion = 0;
 }
 
-void DataPipe::SetSource(ArchiveReader* newArchive, FileHandle* newOutput) {
-  if (newArchive != nullptr) archive = newArchive;
-  if (newOutput != nullptr) output = newOutput;
+void DataPipe::BeginEntry(ArchiveReader& reader, const EntryHeader& header, FileHandle* entryOutput,
+                          const char* password) {
+  archive = &reader;
+  output = entryOutput;
+  header_ = &header;
+  packedLeft = ClampedSize(header.fullPackSize);
+  continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
+  volumeSwitchFailed = false;
+  packedReadTotal = 0;
+  unpackedTotal = 0;
+  unpackedCrc = 0xFFFFFFFFu;
+  packedCrc = 0xFFFFFFFFu;
+  const bool encrypted = (header.flags & EncryptedFlag) != 0;
+  SetDecryption(encrypted ? header.unpVer : 0, password, (header.flags & SaltFlag) ? header.salt : nullptr,
+                header.unpVer >= 36);
 }
 
 void DataPipe::SetMemoryOutput(uint8_t* buffer, uint32_t capacity) {
@@ -59,10 +71,6 @@ void DataPipe::SetDecryption(int32_t version, const char* password, const uint8_
                              bool versionIs36OrMore) {
   decryptVersion = (password != nullptr && password[0] != 0) ? version : 0;
   DeriveKey(decryptContext, password, salt, versionIs36OrMore, version < 29);
-}
-
-const EntryHeader& DataPipe::CrcHeader() const {
-  return headerOverride != nullptr ? *headerOverride : archive->fileHeader;
 }
 
 void DataPipe::ReportProgress() {
@@ -84,7 +92,7 @@ int32_t DataPipe::ReadPacked(uint8_t* buffer, int32_t count) {
     if (!archive->IsOpen()) return -1;
     result = n > 0 ? archive->Read(dest, uint32_t(n)) : 0;
     if (result < 0) break;
-    if (CrcHeader().flags & SplitAfterFlag) packedCrc = UpdateCrc32(packedCrc, dest, uint32_t(result));
+    if (header_->flags & SplitAfterFlag) packedCrc = UpdateCrc32(packedCrc, dest, uint32_t(result));
     packedReadTotal += result;
     total += result;
     dest += result;

@@ -19,6 +19,13 @@ class ArchiveReader;
 class FileHandle;
 struct EntryHeader;
 
+// Sizes from the archive are 64-bit and unsigned; the pipe and the decoder
+// count in signed 64 bits. No file comes near 2^63 bytes, so a header that
+// claims more is cut there rather than turning into a negative count.
+inline int64_t ClampedSize(uint64_t size) {
+  return size > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(size);
+}
+
 class DataPipe : public PackedIo {
 public:
   DataPipe() { Reset(); }
@@ -28,8 +35,15 @@ public:
 
   // Every field back to its starting value.
   void Reset();
-  // A null argument leaves the previous value in place.
-  void SetSource(ArchiveReader* archive, FileHandle* output);
+  // Ready for the data of the entry (or sub-block) that `header` describes,
+  // with `reader` at its first byte: the counts and CRCs start over, the
+  // packed size and the continuation come from the header, and an
+  // encrypted entry's key is derived from `password`. The data goes to
+  // `output` (null: nowhere, or the memory output). `header` is watched
+  // for the rest of the entry: a volume switch rewrites the reader's file
+  // header with the next part's.
+  void BeginEntry(ArchiveReader& reader, const EntryHeader& header, FileHandle* output,
+                  const char* password);
   void SetMemoryOutput(uint8_t* buffer, uint32_t capacity);
   // Sets up the key of the next entry's data. Entries with `version` 0, or
   // without a password, are not decrypted.
@@ -63,7 +77,6 @@ public:
   bool testMode;
   bool skipUnpackedCrc;
   bool showProgress;
-  const EntryHeader* headerOverride;
   int64_t packedReadTotal;
   uint64_t unpackedTotal;
   uint64_t archiveFileSize;
@@ -73,6 +86,7 @@ public:
   KeySlot decryptContext;
 
 private:
-  const EntryHeader& CrcHeader() const;
   void ReportProgress();
+
+  const EntryHeader* header_;
 };

@@ -101,7 +101,7 @@ bool OpenNextVolume(ArchiveReader& reader, DataPipe* pipe, char command) {
       if (continued) pipe->packedLeft = 0;
     } else {
       pipe->continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
-      pipe->packedLeft = header.fullPackSize > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(header.fullPackSize);
+      pipe->packedLeft = ClampedSize(header.fullPackSize);
     }
     pipe->archiveFileSize = uint64_t(reader.GetLength());
     pipe->packedReadTotal = 0;

@@ -238,14 +238,15 @@ TEST_F(ArchiveReaderTest, EntryClaimingTwoToTheSixtyThreeBytes) {
   EXPECT_EQ(reader.fileHeader.fullPackSize, 1ull << 63);
   EXPECT_TRUE(hooks.Errors().empty());
 
-  // Its data through the pipe: the size does not fit the pipe's signed
-  // count, and nothing is read rather than a wild amount.
+  // Its data through the pipe: the size is cut to the pipe's signed count,
+  // and reading ends with the file.
   DataPipe& pipe = reader.subPipe;
-  pipe.SetSource(&reader, nullptr);
-  pipe.packedLeft = int64_t(reader.fileHeader.fullPackSize);
+  const uint64_t dataStart = reader.nextBlockPos - reader.fileHeader.fullPackSize;
+  pipe.BeginEntry(reader, reader.fileHeader, nullptr, "");
+  EXPECT_EQ(pipe.packedLeft, INT64_MAX);
   pipe.testMode = true;
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
-  EXPECT_EQ(pipe.unpackedTotal, 0u);
+  EXPECT_EQ(uint64_t(pipe.packedReadTotal), fixture.Size() - dataStart);
 
   reader.SkipToNextBlock();
   EXPECT_EQ(reader.ReadBlockHeader(), 0u);

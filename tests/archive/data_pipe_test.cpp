@@ -64,8 +64,7 @@ protected:
     ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
     ASSERT_TRUE(reader.ProbeArchive(false));
     ASSERT_NE(reader.ReadBlockHeader(), 0u);
-    pipe.SetSource(&reader, nullptr);
-    pipe.packedLeft = int64_t(reader.fileHeader.fullPackSize);
+    pipe.BeginEntry(reader, reader.fileHeader, nullptr, "");
     pipe.archiveFileSize = uint64_t(reader.GetLength());
   }
 
@@ -116,7 +115,7 @@ TEST_F(DataPipeTest, FileOutputAndTestMode) {
   const std::string outPath = fixture.Folder().Path("out.bin");
   FileHandle output;
   ASSERT_TRUE(output.Create(outPath.c_str(), nullptr));
-  pipe.SetSource(nullptr, &output);
+  pipe.output = &output;
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
   ASSERT_TRUE(output.Close());
   EXPECT_EQ(fixture.Folder().Read("out.bin"), data);
@@ -125,8 +124,7 @@ TEST_F(DataPipeTest, FileOutputAndTestMode) {
   // The same entry again in test mode: nothing reaches the file.
   ASSERT_TRUE(output.Create(outPath.c_str(), nullptr));
   reader.SeekOrFail(int64_t(reader.nextBlockPos - reader.fileHeader.fullPackSize), SeekOrigin::Begin);
-  pipe.packedLeft = int64_t(reader.fileHeader.fullPackSize);
-  pipe.unpackedCrc = 0xFFFFFFFFu;
+  pipe.BeginEntry(reader, reader.fileHeader, &output, "");
   pipe.testMode = true;
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
   ASSERT_TRUE(output.Close());
@@ -184,10 +182,8 @@ TEST_F(DataPipeTest, ReadsStopAtTheEntrysPackedSize) {
 
 TEST_F(DataPipeTest, PartThatContinuesInTheNextVolume) {
   OpenEntry("first part", 10);
-  EntryHeader split;
-  split.flags = SplitAfterFlag;
-  pipe.headerOverride = &split;
-  pipe.continuesInNextVolume = true;
+  reader.fileHeader.flags |= SplitAfterFlag;
+  pipe.BeginEntry(reader, reader.fileHeader, nullptr, "");
   uint8_t buffer[10];
   // The read that uses the part up switches volumes before it returns; no
   // next volume can be had, so it fails.

@@ -31,12 +31,9 @@ struct VolumeSwitchTest : ::testing::Test {
     ASSERT_TRUE(reader.ProbeArchive(false));
     ASSERT_NE(reader.ReadBlockHeader(), 0u);
     const EntryHeader& header = reader.fileHeader;
-    pipe.SetSource(&reader, nullptr);
-    pipe.packedLeft = int64_t(header.fullPackSize);
-    pipe.continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
+    pipe.BeginEntry(reader, header, nullptr, password != nullptr ? password : "");
     pipe.showProgress = false;
     pipe.runCommandByte = 'X';
-    if (password != nullptr) pipe.SetDecryption(header.unpVer, password, header.salt, false);
   }
 
   ScriptedHooks hooks;
