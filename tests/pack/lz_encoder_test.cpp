@@ -189,6 +189,20 @@ TEST(LzEncoder, NineMegabytesWrapTheWindow) {
   RoundTrip(1, {{first, false}, {second, true}});
 }
 
+// Level 5 weighs every match found by its price in bits; it must pack
+// smaller than the lazy choice of level 4 on text and on long repeats.
+TEST(LzEncoder, OptimalParseBeatsLazyParse) {
+  const Bytes noise = RandomBytes(20000, 8);
+  Bytes repeats;
+  for (int k = 0; k < 5; k++) repeats.insert(repeats.end(), noise.begin(), noise.end());
+  for (const Bytes& data : {Words(300000, 7), repeats}) {
+    size_t lazy = 0, optimal = 0;
+    RoundTrip(4, {{data, false}}, nullptr, true, &lazy);
+    RoundTrip(5, {{data, false}}, nullptr, true, &optimal);
+    EXPECT_LT(optimal, lazy) << data.size() << " bytes";
+  }
+}
+
 TEST(LzEncoder, SameBytesWhateverTheThreadCount) {
   // Several segments of parse, with matches across their borders and into
   // the previous solid entry, and filtered code among them.
