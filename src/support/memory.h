@@ -8,6 +8,9 @@
 #include <utility>
 
 void* MemAlloc(size_t size);
+// A block whose bytes are all zero. Large blocks come zeroed from the
+// system, so pages the caller never touches cost nothing.
+void* MemAllocZeroed(size_t size);
 // A null block is ignored.
 void MemFree(void* block);
 // Keeps the contents; a null block allocates a new one. Null on failure, and

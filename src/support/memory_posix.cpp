@@ -12,6 +12,10 @@ void* MemAlloc(size_t size) {
   return malloc(AtLeastOne(size));
 }
 
+void* MemAllocZeroed(size_t size) {
+  return calloc(1, AtLeastOne(size));
+}
+
 void MemFree(void* block) {
   free(block);
 }

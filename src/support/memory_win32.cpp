@@ -8,6 +8,10 @@ void* MemAlloc(size_t size) {
   return HeapAlloc(GetProcessHeap(), 0, size);
 }
 
+void* MemAllocZeroed(size_t size) {
+  return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size);
+}
+
 void MemFree(void* block) {
   if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
 }

@@ -14,12 +14,14 @@
 // cross the window's end.
 #include "unpack/lz_decoder.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
 #include "format/filter_record.h"
 #include "format/ppm_stream.h"
 #include "support/memory.h"
+#include "unpack/match_copy.h"
 
 namespace {
 
@@ -31,25 +33,14 @@ constexpr uint32_t FlushMargin = MaxLzMatch;
 constexpr uint32_t PpmFlushMargin = PpmCopyMaxLength + 1;
 
 // Copies a match inside the window and returns the new write position,
-// masked. Matches never cross the window's end on the fast path; near the
-// end every position is masked.
+// masked. A match that neither reads nor writes across the window's end is
+// copied in chunks; near the end every position is masked.
 uint32_t CopyMatch(uint8_t* window, uint32_t writePos, uint32_t length, uint32_t distance) {
-  uint32_t src = writePos - distance;
-  if (src < LzDecoder::WindowSize && src + length <= LzDecoder::WindowSize &&
-      writePos + length <= LzDecoder::WindowSize) {
-    uint8_t* dst = window + writePos;
-    const uint8_t* from = window + src;
-    if (distance >= length) {
-      std::memcpy(dst, from, length);
-    } else {
-      // Overlapping: each byte may be one this copy has just written, which
-      // is how a short distance repeats a pattern.
-      for (uint32_t i = 0; i < length; ++i) {
-        dst[i] = from[i];
-      }
-    }
+  if (distance <= writePos && writePos + length <= LzDecoder::WindowSize) {
+    CopyMatchBytes(window + writePos, length, distance);
     return (writePos + length) & LzDecoder::WindowMask;
   }
+  uint32_t src = writePos - distance;
   for (uint32_t i = 0; i < length; ++i) {
     window[writePos] = window[src & LzDecoder::WindowMask];
     ++src;
@@ -58,26 +49,70 @@ uint32_t CopyMatch(uint8_t* window, uint32_t writePos, uint32_t length, uint32_t
   return writePos;
 }
 
-// Window stores go through byte pointers, which may alias any field of the
-// decoder; a bit position kept in the BitReader would be reloaded after
-// every byte. The LZ steps keep it here, in locals whose address never
-// escapes. Reads need no clamp: a
-// step starts at or before dataEnd and reads at most 8 bytes, which the
-// reader's spare bytes cover.
-struct HotInput : BitPosition<HotInput> {
-  const uint8_t* buffer;
-
-  explicit HotInput(const BitReader& input) : buffer(input.buffer) {
-    bytePos = input.bytePos;
-    bitPos = input.bitPos;
+// The LZ steps' bit input: up to 64 bits of the stream in a register, the
+// next one at the top, refilled without a branch. Window stores go through
+// byte pointers, which may alias any field of the decoder; a bit position
+// kept in the BitReader would be reloaded after every byte, so the steps
+// keep this in locals whose address never escapes.
+//
+// A refill loads the 8 bytes at `next` and leaves 56 or more bits. The
+// steps start at or before refillBorder, 30 bytes before the end of the
+// valid input, and no step consumes more than 8 bytes, so every load stays
+// inside the valid input.
+class HotInput {
+public:
+  explicit HotInput(const BitReader& input) : start(input.buffer), next(input.buffer + input.bytePos) {
+    Refill();
+    SkipBits(static_cast<uint32_t>(input.bitPos));
   }
-  uint32_t PeekBits16() const { return BitReader::PeekBits16At(buffer + bytePos, bitPos); }
+
+  void Refill() {
+    uint64_t word;
+    std::memcpy(&word, next, sizeof(word));
+    bits |= BigEndian(word) >> count;
+    next += (63 - count) >> 3;
+    count |= 56;
+  }
+  // The next 16 bits, not consumed. Valid after a refill, for 40 more bits.
+  uint32_t PeekBits16() const { return static_cast<uint32_t>(bits >> 48); }
+  void SkipBits(uint32_t n) {
+    bits <<= n;
+    count -= n;
+  }
+  // The next `n` bits (0..16) as a number, consumed.
+  uint32_t ReadBits(uint32_t n) {
+    const uint32_t value = PeekBits16() >> (16 - n);
+    SkipBits(n);
+    return value;
+  }
+  // Index of the byte holding the next unconsumed bit.
+  int32_t BytePos() const { return static_cast<int32_t>(ConsumedBits() >> 3); }
+  void StoreTo(BitReader& input) const {
+    input.bytePos = BytePos();
+    input.bitPos = static_cast<int32_t>(ConsumedBits() & 7);
+  }
+
+private:
+  static uint64_t BigEndian(uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+      return __builtin_bswap64(word);
+    }
+    return word;
+  }
+  uint64_t ConsumedBits() const { return static_cast<uint64_t>(next - start) * 8 - count; }
+
+  const uint8_t* const start;
+  const uint8_t* next;
+  uint64_t bits = 0;
+  uint32_t count = 0;
 };
 
 // Distance of a main-table match: slot, extra bits and, from slot 10 on,
 // the low four bits from their own table.
 uint32_t ReadDistance(HotInput& in, const HuffmanTable& distanceTable, const HuffmanTable& lowDistanceTable,
                       uint32_t& lowDistanceLast, uint32_t& lowDistanceRepeats) {
+  // Slot, extra bits and low bits take up to 44 bits.
+  in.Refill();
   const uint32_t slot = DecodeSymbol(distanceTable, in);
   uint32_t distance = DistanceSlots.base[slot] + 1;
   const uint32_t bits = DistanceSlots.bits[slot];
@@ -128,11 +163,10 @@ LzDecoder::~LzDecoder() { MemFree(window); }
 
 bool LzDecoder::AllocateWindow() {
   if (window == nullptr) {
-    window = static_cast<uint8_t*>(MemAlloc(WindowSize));
+    window = static_cast<uint8_t*>(MemAllocZeroed(WindowSize));
     if (window == nullptr) {
       return false;
     }
-    MemFill(window, 0, WindowSize);
   }
   InitState(false);
   return true;
@@ -344,6 +378,9 @@ bool LzDecoder::LzSteps() {
   int64_t room = int64_t{ahead} - FlushMargin;
   bool ok = true;
   for (;;) {
+    // Up to 20 bits before a distance, which refills on its own; a
+    // recent-distance match takes up to 35.
+    in.Refill();
     const uint32_t symbol = DecodeSymbol(mainTable, in);
     uint32_t length = 0;
     uint32_t distance = 0;
@@ -383,8 +420,7 @@ bool LzDecoder::LzSteps() {
         room -= lastMatchLength;
       }
     } else {
-      input.bytePos = in.bytePos;
-      input.bitPos = in.bitPos;
+      in.StoreTo(input);
       writePos = pos;
       ok = symbol == EndCode ? HandleEndCode() : ReadFilterFromLz();
       return ok;
@@ -395,12 +431,11 @@ bool LzDecoder::LzSteps() {
       pos = CopyMatch(win, pos, length, distance);
       room -= length;
     }
-    if (room < 0 || in.bytePos > border) {
+    if (room < 0 || in.BytePos() > border) {
       break;
     }
   }
-  input.bytePos = in.bytePos;
-  input.bitPos = in.bitPos;
+  in.StoreTo(input);
   writePos = pos;
   return ok;
 }
