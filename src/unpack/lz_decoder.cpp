@@ -10,8 +10,8 @@
 // that far; block headers and filter records check their own margins. The
 // bit reader clamps its look-ahead to its buffer besides, so a damaged stream
 // can only decode garbage, never read outside memory. Window positions are
-// masked before every step; CopyMatch masks per byte whenever a copy could
-// cross the window's end.
+// masked before every step; CopyMatch splits a copy that would read or
+// write across the window's end into pieces that do not.
 #include "unpack/lz_decoder.h"
 
 #include <bit>
@@ -32,21 +32,36 @@ constexpr uint32_t FlushMargin = MaxLzMatch;
 // margin, or such a copy could overwrite bytes not yet handed out.
 constexpr uint32_t PpmFlushMargin = PpmCopyMaxLength + 1;
 
+// A match that reads or writes across the window's end, in pieces that do
+// not: each piece ends where the source or the destination reaches the end.
+// A source behind the destination is an ordinary match; one ahead of it
+// (the distance reaches back past the window's start) holds the oldest
+// bytes, which this piece does not overwrite before reading them.
+// Returns the new write position.
+uint32_t CopyMatchWrapping(uint8_t* window, uint32_t writePos, uint32_t length, uint32_t distance) {
+  while (length > 0) {
+    const uint32_t src = (writePos - distance) & LzDecoder::WindowMask;
+    const uint32_t end = src > writePos ? src : writePos;
+    const uint32_t piece = length < LzDecoder::WindowSize - end ? length : LzDecoder::WindowSize - end;
+    if (src < writePos) {
+      CopyMatchBytes(window + writePos, piece, writePos - src);
+    } else if (src > writePos) {
+      std::memmove(window + writePos, window + src, piece);
+    }
+    writePos = (writePos + piece) & LzDecoder::WindowMask;
+    length -= piece;
+  }
+  return writePos;
+}
+
 // Copies a match inside the window and returns the new write position,
-// masked. A match that neither reads nor writes across the window's end is
-// copied in chunks; near the end every position is masked.
-uint32_t CopyMatch(uint8_t* window, uint32_t writePos, uint32_t length, uint32_t distance) {
+// masked. Only a match near the window's end needs the masked copy.
+inline uint32_t CopyMatch(uint8_t* window, uint32_t writePos, uint32_t length, uint32_t distance) {
   if (distance <= writePos && writePos + length <= LzDecoder::WindowSize) {
     CopyMatchBytes(window + writePos, length, distance);
     return (writePos + length) & LzDecoder::WindowMask;
   }
-  uint32_t src = writePos - distance;
-  for (uint32_t i = 0; i < length; ++i) {
-    window[writePos] = window[src & LzDecoder::WindowMask];
-    ++src;
-    writePos = (writePos + 1) & LzDecoder::WindowMask;
-  }
-  return writePos;
+  return CopyMatchWrapping(window, writePos, length, distance);
 }
 
 // The LZ steps' bit input: up to 64 bits of the stream in a register, the
@@ -388,7 +403,12 @@ bool LzDecoder::LzSteps() {
       win[pos] = static_cast<uint8_t>(symbol);
       pos = (pos + 1) & WindowMask;
       room -= 1;
-    } else if (symbol >= MatchCode) {
+      if (room < 0 || in.BytePos() > border) {
+        break;
+      }
+      continue;
+    }
+    if (symbol >= MatchCode) {
       const uint32_t slot = symbol - MatchCode;
       length = LengthBase[slot] + NewMatchMinLength + in.ReadBits(LengthBits[slot]);
       distance = ReadDistance(in, distanceTable, lowDistanceTable, lowDistanceLast, lowDistanceRepeats);
@@ -414,23 +434,19 @@ bool LzDecoder::LzSteps() {
       const uint32_t slot = DecodeSymbol(repeatLengthTable, in);
       length = LengthBase[slot] + RecentMatchMinLength + in.ReadBits(LengthBits[slot]);
     } else if (symbol == RepeatLastCode) {
-      // Before any match there is nothing to repeat.
-      if (lastMatchLength != 0) {
-        pos = CopyMatch(win, pos, lastMatchLength, lastMatchDistance);
-        room -= lastMatchLength;
-      }
+      // Before any match the length is 0: nothing to repeat.
+      length = lastMatchLength;
+      distance = lastMatchDistance;
     } else {
       in.StoreTo(input);
       writePos = pos;
       ok = symbol == EndCode ? HandleEndCode() : ReadFilterFromLz();
       return ok;
     }
-    if (length != 0) {
-      lastMatchDistance = distance;
-      lastMatchLength = length;
-      pos = CopyMatch(win, pos, length, distance);
-      room -= length;
-    }
+    lastMatchDistance = distance;
+    lastMatchLength = length;
+    pos = CopyMatch(win, pos, length, distance);
+    room -= length;
     if (room < 0 || in.BytePos() > border) {
       break;
     }
