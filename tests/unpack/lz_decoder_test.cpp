@@ -276,6 +276,11 @@ TEST(LzDecoder, MatchAcrossTheWindowEnd) {
   while (w.expected.size() < window - 7) w.Literal(static_cast<uint8_t>('A' + w.expected.size() % 13));
   w.Match(40, 33);  // from 7 before the end to 33 past the start
   w.Match(100, 4194000);
+  // Sources ahead of the destination: overlapping it, running into the
+  // window's end, and the whole window back.
+  w.Match(50, window - 5);
+  w.Match(50, static_cast<uint32_t>(w.expected.size() % window) + 10);
+  w.Match(20, window);
   w.Literals("tail");
   w.EndOfEntry(false);
   Session s;
