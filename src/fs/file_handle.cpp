@@ -123,7 +123,7 @@ bool FileHandle::OpenOrReport(const char* narrow, const char16_t* wide) {
 bool FileHandle::Create(const char* narrow, const char16_t* wide) {
   targetName[0] = 0;
   targetNameW[0] = 0;
-  osHandle = OsCreateFile(NamePair(narrow, wide));
+  osHandle = fileFaults && fileFaults->FailCreate(narrow) ? InvalidOsHandle : OsCreateFile(NamePair(narrow, wide));
   StoreNames(narrow, wide);
   created = true;
   if (!IsOpen()) return false;
@@ -134,6 +134,7 @@ bool FileHandle::Create(const char* narrow, const char16_t* wide) {
 bool FileHandle::CreateReplacement(const char* narrow, const char16_t* wide) {
   targetName[0] = 0;
   targetNameW[0] = 0;
+  if (fileFaults && fileFaults->FailCreate(narrow)) return false;
   const NamePair target(narrow, wide);
   if (OsIsDeviceName(target)) return Create(narrow, wide);
   created = true;

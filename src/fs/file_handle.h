@@ -126,6 +126,8 @@ public:
   // down before it fails, or a negative value to let it succeed.
   virtual int64_t FailWriteAfter(const FileHandle&, uint32_t) { return -1; }
   virtual bool FailRead(const FileHandle&) { return false; }
+  // Before a file named `name` is created (Create, CreateReplacement).
+  virtual bool FailCreate(const char* name) { return false; }
   // The handle is still released; only the result is a failure.
   virtual bool FailClose(const FileHandle&) { return false; }
 };

@@ -301,6 +301,9 @@ private:
   }
 
   void Unusable(const Item& item) {
+    // A writer that failed refuses everything from now on; the caller
+    // reports that once and stops.
+    if (writer_.Failed()) return;
     LogError("%s cannot be stored (name too long?)", item.diskPath.c_str());
     Raise(ExitCode::Warning);
   }
@@ -346,6 +349,18 @@ bool ReadTimePolicy(const CliOptions& options, TimePolicy& policy) {
   }
   policy.clamped = true;
   return true;
+}
+
+// The writer failed (a volume that could not be created, a write that did
+// not go through): what was written is deleted, and the run ends with the
+// error already reported, or a write error.
+int Unfinished(ArchiveFiles& archive) {
+  LogError("%s could not be written", archive.FirstName().c_str());
+  // The failure itself (a volume that could not be created) has usually
+  // set the code already.
+  if (Errors().code == ExitCode::Success || Errors().code == ExitCode::Warning) Raise(ExitCode::WriteError);
+  archive.DeleteAll();
+  return static_cast<int>(Errors().code);
 }
 
 }  // namespace
@@ -411,7 +426,7 @@ int RunAddCommand(const CliOptions& options) {
       return static_cast<int>(ExitCode::FatalError);
     }
   }
-  writer.Begin(settings);
+  if (!writer.Begin(settings)) return Unfinished(archive);
   const int method = options.method >= 0 ? options.method : LzEncoder::DefaultLevel;
   // The comment goes first: readers look for it before the first entry.
   if (!comment.empty())
@@ -423,8 +438,11 @@ int RunAddCommand(const CliOptions& options) {
   if (options.ppmOrder != 0) coder.ppmOrder = static_cast<uint32_t>(options.ppmOrder);
   if (options.ppmMegabytes != 0) coder.ppmMegabytes = static_cast<uint32_t>(options.ppmMegabytes);
   Adder adder(writer, terminal.hooks, walker.totalSize, method, coder, options.solid);
-  for (const Item& item : walker.items) adder.Add(item);
-  writer.End();
+  for (const Item& item : walker.items) {
+    adder.Add(item);
+    if (writer.Failed()) break;
+  }
+  if (!writer.End()) return Unfinished(archive);
   // A Ctrl+C after the last entry's check still cancels: the new archive
   // goes, as it would have a moment earlier.
   terminal.hooks.PumpOneMessage();
