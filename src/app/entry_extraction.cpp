@@ -72,12 +72,12 @@ void MakeDestination(ExtractionRun& run, const ExtractOptions& options, const En
   WStrCopyZ(run.destNameW + usedW, names.nameW, NameBufferSize - usedW);
 }
 
-void SetTimesByModes(const ExtractOptions& options, const EntryHeader& header,
-                     const ArchiveTime*& mtime, const ArchiveTime*& ctime,
-                     const ArchiveTime*& atime) {
-  mtime = options.mtimeMode != 0 ? &header.mtime : nullptr;
-  ctime = options.ctimeMode != 0 ? &header.ctime : nullptr;
-  atime = options.atimeMode != 0 ? &header.atime : nullptr;
+void TimesToRestore(const ExtractOptions& options, const EntryHeader& header,
+                    const ArchiveTime*& mtime, const ArchiveTime*& ctime,
+                    const ArchiveTime*& atime) {
+  mtime = options.restoreTimes ? &header.mtime : nullptr;
+  ctime = options.restoreTimes ? &header.ctime : nullptr;
+  atime = options.restoreTimes ? &header.atime : nullptr;
 }
 
 // A folder entry; the destination names are in the run.
@@ -110,7 +110,7 @@ void ExtractFolder(ExtractionRun& run, const ExtractOptions& options, const Entr
   }
   run.lastExtracted = true;
   const ArchiveTime *mtime, *ctime, *atime;
-  SetTimesByModes(options, header, mtime, ctime, atime);
+  TimesToRestore(options, header, mtime, ctime, atime);
   SetFolderTimes(run.destName, mtime, ctime, atime);
 }
 
@@ -198,7 +198,7 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   }
   if (plan.testOnly) return;
   const ArchiveTime *mtime, *ctime, *atime;
-  SetTimesByModes(options, header, mtime, ctime, atime);
+  TimesToRestore(options, header, mtime, ctime, atime);
   output.SetTimes(mtime, ctime, atime);
   output.Close();
   output.SetAttributesByName(header.fileAttr);

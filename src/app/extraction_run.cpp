@@ -58,7 +58,7 @@ void RunExtraction(const char* modulePath) {
   options.fileMasks.Add("*");
   options.archiveNames.Add(modulePath);
   options.restoreSecurity = true;
-  options.mtimeMode = options.ctimeMode = options.atimeMode = 4;
+  options.restoreTimes = true;
   RunExtractionWith(options);
 }
 

@@ -31,11 +31,9 @@ struct ExtractOptions {
   char destPath[NameBufferSize] = {};
   char16_t destPathW[NameBufferSize] = {};
   bool restoreSecurity = false;
-  // Non-zero: the archive's modification, creation and last-access times are
-  // set on what is extracted.
-  uint32_t mtimeMode = 0;
-  uint32_t ctimeMode = 0;
-  uint32_t atimeMode = 0;
+  // The archive's modification, creation and last-access times are set on
+  // what is extracted (those it has).
+  bool restoreTimes = false;
 
   ExtractOptions() = default;
   ExtractOptions(const ExtractOptions&) = delete;

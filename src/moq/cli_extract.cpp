@@ -55,7 +55,7 @@ int RunExtractCommand(const CliOptions& cli) {
     if (!testing) CreateDestination(options.destPath);
   }
   options.restoreSecurity = true;
-  options.mtimeMode = options.ctimeMode = options.atimeMode = 4;
+  options.restoreTimes = true;
   RunExtractionWith(options);
   // A Ctrl+C that came after the run's last check still ends it as
   // cancelled: the exit code must not say that all went well.

@@ -30,7 +30,7 @@ ExitCode ExtractionFixture::ExtractFile(const std::string& archive) {
   for (const std::string& mask : masks) options.fileMasks.Add(mask.c_str());
   options.archiveNames.Add(archive.c_str());
   StrCopyZ(options.destPath, destPath.c_str(), sizeof options.destPath);
-  options.mtimeMode = options.ctimeMode = options.atimeMode = 4;
+  options.restoreTimes = true;
   ExtractionRun run;
   ::Extract(run, options);
   extractedCount = run.extractedCount;
