@@ -4,6 +4,7 @@
 
 #include "app/extraction_run.h"
 #include "app/overwrite.h"
+#include "app/sub_blocks.h"
 #include "archive/archive_reader.h"
 #include "archive/volume_switch.h"
 #include "fs/file_handle.h"
@@ -213,7 +214,7 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
 
 // Blocks other than file headers. True when the caller is to go on with
 // the next block without more ado; `stop` tells a false result.
-bool HandleOtherBlock(ExtractionRun& run, ArchiveReader& reader, bool& stop) {
+bool HandleOtherBlock(ExtractionRun& run, const ExtractOptions& options, ArchiveReader& reader, bool& stop) {
   stop = false;
   switch (reader.currentBlockType) {
     case FileHeaderType:
@@ -224,9 +225,7 @@ bool HandleOtherBlock(ExtractionRun& run, ArchiveReader& reader, bool& stop) {
       break;
     case SubBlockType:
       if (StrEqual(reader.subHeader.fileName, "AV") == 0) run.authenticitySeen = true;
-      // Security descriptors and streams stored behind the last extracted
-      // file (lastExtracted) would be applied here; this build passes them
-      // over like any other sub-block.
+      if (run.lastExtracted) ApplySubBlock(options, reader, run.destName, WideOrNull(run.destNameW));
       break;
     case EndArchiveType:
       if (!(reader.endHeader.flags & NextVolumeFlag)) {
@@ -361,7 +360,7 @@ bool IsEntrySelected(ExtractOptions& options, const char* name, bool& exact) {
 bool ExtractBlock(ExtractionRun& run, ExtractOptions& options, ArchiveReader& reader, uint32_t size) {
   if (size == 0 && !ContinueInNextVolume(run, reader)) return false;
   bool stop;
-  if (HandleOtherBlock(run, reader, stop)) return !stop;
+  if (HandleOtherBlock(run, options, reader, stop)) return !stop;
 
   // A file header.
   EntryHeader& header = reader.fileHeader;

@@ -85,6 +85,10 @@ public:
   // Absent times (null, or year 0) stay as they are.
   void SetTimes(const ArchiveTime* modification, const ArchiveTime* creation,
                 const ArchiveTime* access);
+  // Times as the system reported them (FoundEntry's raw times), put back.
+  bool SetRawTimes(FileTime creation, FileTime access, FileTime modification) {
+    return OsSetFileTimes(osHandle, &creation, &access, &modification);
+  }
   // For use after Close.
   bool SetAttributesByName(uint32_t attributes);
   bool IsCharDeviceOrPipe() const;

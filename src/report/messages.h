@@ -50,6 +50,7 @@ enum MessageId : uint32_t {
   MsgSeekError = 516,
   MsgTestVolume = 523,
   MsgNothingExtracted = 835,
+  MsgSecurityNotSet = 996,
   MsgOutputIsDevice = 1030,
   MsgNameChanged = 1110,
   MsgSubBlockHeaderCorrupt = 1135,

@@ -44,6 +44,7 @@ std::string RoundTrip(const std::vector<uint8_t>& file, bool& packed, bool& unic
 
 TEST(CommentWriter, FormsOfTheScript) {
   ScriptedHooks hooks;
+  ResetErrors();  // the exit code is checked at the end, whatever ran before
   bool packed = false, unicode = false;
   EXPECT_EQ(RoundTrip(Bytes("Title=Demo\r\n"), packed, unicode), "Title=Demo\r\n");
   EXPECT_FALSE(packed);

@@ -27,6 +27,7 @@ ExitCode ExtractionFixture::ExtractFile(const std::string& archive) {
   ResetErrors();
   ExtractOptions options;
   options.command = command;
+  options.restoreSecurity = restoreSecurity;
   for (const std::string& mask : masks) options.fileMasks.Add(mask.c_str());
   options.archiveNames.Add(archive.c_str());
   StrCopyZ(options.destPath, destPath.c_str(), sizeof options.destPath);

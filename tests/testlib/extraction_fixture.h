@@ -39,6 +39,7 @@ public:
   TempDir dir;
   std::string destPath;
   RunCommand command = RunCommand::Extract;
+  bool restoreSecurity = false;
   std::vector<std::string> masks = {"*"};
   uint32_t extractedCount = 0;
 };
