@@ -480,18 +480,42 @@ bool ArchiveWriter::AddStream(const std::u16string& streamName, const void* data
     subData.push_back(uint8_t(c));
     subData.push_back(uint8_t(c >> 8));
   }
+  return PutFileSubBlock("STM", subData, data, size);
+}
+
+bool ArchiveWriter::AddSecurity(const void* descriptor, size_t size) {
+  return PutFileSubBlock("ACL", {}, descriptor, size);
+}
+
+// A file's streams and security descriptor are as private as its data:
+// with a password they are encrypted too, each on a chain of its own from
+// the derived IV, padded to whole cipher blocks.
+bool ArchiveWriter::PutFileSubBlock(const char* name, const std::vector<uint8_t>& subData, const void* data,
+                                    size_t size) {
+  if (size > 0xFFFFFFFEull - MaxCipherPadding) return false;
   PackMethod stored;
   stored.unpVer = SubBlockUnpVer;
-  return PutSubBlock("STM", subData, data, size, stored, uint32_t(size), Crc32Of(data, uint32_t(size)), 0);
+  const uint32_t crc = Crc32Of(data, uint32_t(size));
+  if (!encrypted_) return PutSubBlock(name, subData, data, size, stored, uint32_t(size), crc, 0);
+  std::vector<uint8_t> sealed(size_t((size + MaxCipherPadding) & ~MaxCipherPadding), 0);
+  if (size > 0) memcpy(sealed.data(), data, size);
+  uint8_t key[aes::KeySize], iv[aes::BlockSize];
+  DeriveKeyAndIv(password_, settings_.salt, stored.unpVer >= 36, key, iv);
+  AesEncryptor cipher;
+  cipher.SetKey(key, iv);
+  MemWipe(key, sizeof key);
+  MemWipe(iv, sizeof iv);
+  cipher.EncryptCbc(sealed.data(), sealed.size() / aes::BlockSize);
+  return PutSubBlock(name, subData, sealed.data(), sealed.size(), stored, uint32_t(size), crc, 0, true);
 }
 
 bool ArchiveWriter::PutSubBlock(const char* name, const std::vector<uint8_t>& subData, const void* packed,
                                 size_t packedSize, const PackMethod& packing, uint32_t unpackedSize,
-                                uint32_t unpackedCrc, uint32_t fileAttr) {
+                                uint32_t unpackedCrc, uint32_t fileAttr, bool encrypted) {
   if (stage_ != Stage::Open) return false;
   const size_t nameSize = strlen(name);
   if (nameSize == 0 || nameSize > MaxNameLength || packedSize > 0xFFFFFFFEull || packing.solid) return false;
-  HeaderBuilder header(SubBlockType, LongBlockFlag);
+  HeaderBuilder header(SubBlockType, encrypted ? LongBlockFlag | EncryptedFlag | SaltFlag : LongBlockFlag);
   header.Put32(uint32_t(packedSize));
   header.Put32(unpackedSize);
   header.Put8(WindowsHostOs);
@@ -503,6 +527,7 @@ bool ArchiveWriter::PutSubBlock(const char* name, const std::vector<uint8_t>& su
   header.Put32(fileAttr);
   header.PutBytes(name, nameSize);
   header.PutBytes(subData.data(), subData.size());
+  if (encrypted) header.PutBytes(settings_.salt, SaltSize);
   if (!header.Finish()) return false;
   if (!MakeRoom(SealedSize(header.Size()) + packedSize, false)) return false;
   if (!PutHeader(header.Bytes())) return false;

@@ -152,8 +152,9 @@ public:
   bool AddSubBlock(const char* name, const void* data, size_t size, uint32_t fileAttr);
   bool AddComment(const void* text, size_t size) { return AddSubBlock("CMT", text, size, 0); }
   // The security descriptor of the file just added, in its self-relative
-  // form ("ACL").
-  bool AddSecurity(const void* descriptor, size_t size) { return AddSubBlock("ACL", descriptor, size, 0); }
+  // form ("ACL"). With a password it is encrypted like the file's data, as
+  // is a stream.
+  bool AddSecurity(const void* descriptor, size_t size);
   // An alternate data stream of the file just added ("STM"). `streamName`
   // is the stream's name without the leading ':'.
   bool AddStream(const std::u16string& streamName, const void* data, size_t size);
@@ -202,7 +203,9 @@ private:
   uint64_t EndBlockSize() const;
   bool PutSubBlock(const char* name, const std::vector<uint8_t>& subData, const void* packed,
                    size_t packedSize, const PackMethod& packing, uint32_t unpackedSize,
-                   uint32_t unpackedCrc, uint32_t fileAttr);
+                   uint32_t unpackedCrc, uint32_t fileAttr, bool encrypted = false);
+  // A stored sub-block that belongs to the file before it.
+  bool PutFileSubBlock(const char* name, const std::vector<uint8_t>& subData, const void* data, size_t size);
   // A block header after the main header, encrypted when headers are.
   bool PutHeader(const std::vector<uint8_t>& bytes);
   void SealHeader(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& sealed) const;
