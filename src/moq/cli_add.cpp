@@ -14,6 +14,7 @@
 #include "fs/file_handle.h"
 #include "fs/paths.h"
 #include "moq/cli_commands.h"
+#include "moq/cli_file_extras.h"
 #include "moq/cli_terminal_hooks.h"
 #include "moq/cli_times.h"
 #include "moq/cli_volumes.h"
@@ -192,10 +193,16 @@ public:
     if (method_ > 0) encoder_ = std::make_unique<EntryCoder>(coder);
   }
 
+  // Named streams and security descriptors to store behind each entry.
+  FileExtras extras;
+
   void Add(const Item& item) {
     const EntryInfo info = MakeEntryInfo(item);
     if (item.isDirectory) {
-      if (!writer_.AddDirectory(info)) Unusable(item);
+      if (writer_.AddDirectory(info))
+        AddFileExtras(writer_, extras, item.diskPath, item.diskPathW);
+      else
+        Unusable(item);
       return;
     }
     FileHandle input;
@@ -206,10 +213,10 @@ public:
     changed_ = false;
     // Empty files have nothing to pack; files beyond the encoder's limit
     // are stored.
-    if (encoder_ && item.size > 0 && item.size < LzEncoder::MaxEntrySize)
-      AddPacked(item, info, input);
-    else
-      AddStored(item, info, input);
+    const bool written = encoder_ && item.size > 0 && item.size < LzEncoder::MaxEntrySize
+                             ? AddPacked(item, info, input)
+                             : AddStored(item, info, input);
+    if (written) AddFileExtras(writer_, extras, item.diskPath, item.diskPathW);
     if (changed_) {
       LogError("%s changed while it was read", item.diskPath.c_str());
       Raise(ExitCode::Warning);
@@ -241,10 +248,11 @@ private:
     if (Interaction().cancelState != CancelState::Running) FatalExit(ExitCode::UserBreak);
   }
 
-  void AddStored(const Item& item, const EntryInfo& info, FileHandle& input) {
+  // False when the entry did not go in.
+  bool AddStored(const Item& item, const EntryInfo& info, FileHandle& input) {
     if (!writer_.BeginFile(info, PackMethod{}, item.size)) {
       Unusable(item);
-      return;
+      return false;
     }
     for (uint64_t left = item.size; left > 0;) {
       const uint32_t n = left < ChunkSize ? static_cast<uint32_t>(left) : ChunkSize;
@@ -254,10 +262,10 @@ private:
       Advance(n, item);
     }
     // The CRC the writer keeps of the packed bytes is the file's own.
-    writer_.EndFile(writer_.PackedCrc());
+    return writer_.EndFile(writer_.PackedCrc());
   }
 
-  void AddPacked(const Item& item, const EntryInfo& info, FileHandle& input) {
+  bool AddPacked(const Item& item, const EntryInfo& info, FileHandle& input) {
     const size_t size = static_cast<size_t>(item.size);
     std::vector<uint8_t> data(size);
     for (size_t at = 0; at < size; at += ChunkSize)
@@ -273,15 +281,15 @@ private:
       // first, so that an entry the writer refuses is never encoded.
       if (!writer_.BeginFile(info, packing, item.size)) {
         Unusable(item);
-        return;
+        return false;
       }
       VectorSink packed;
       encoder_->EncodeEntry(data.data(), size, packing.solid, packed);
       encodedBefore_ = true;
       writer_.WritePacked(packed.bytes.data(), packed.bytes.size());
-      writer_.EndFile(crc);
+      const bool ended = writer_.EndFile(crc);
       Advance(item.size, item);
-      return;
+      return ended;
     }
     VectorSink packed;
     const bool encoded = encoder_->EncodeEntry(data.data(), size, false, packed);
@@ -290,14 +298,15 @@ private:
     if (store) packing = PackMethod{};
     if (!writer_.BeginFile(info, packing, item.size)) {
       Unusable(item);
-      return;
+      return false;
     }
     if (store)
       writer_.WritePacked(data.data(), size);
     else
       writer_.WritePacked(packed.bytes.data(), packed.bytes.size());
-    writer_.EndFile(crc);
+    const bool ended = writer_.EndFile(crc);
     Advance(item.size, item);
+    return ended;
   }
 
   void Unusable(const Item& item) {
@@ -438,6 +447,8 @@ int RunAddCommand(const CliOptions& options) {
   if (options.ppmOrder != 0) coder.ppmOrder = static_cast<uint32_t>(options.ppmOrder);
   if (options.ppmMegabytes != 0) coder.ppmMegabytes = static_cast<uint32_t>(options.ppmMegabytes);
   Adder adder(writer, terminal.hooks, walker.totalSize, method, coder, options.solid);
+  adder.extras.streams = options.streams;
+  adder.extras.security = options.security;
   for (const Item& item : walker.items) {
     adder.Add(item);
     if (writer.Failed()) break;

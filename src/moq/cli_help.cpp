@@ -27,6 +27,10 @@ const char ExtractHelp[] =
     "with -sfx) with their full paths. Names that try to leave the\n"
     "destination are cut back to a path inside it. A set of volumes is\n"
     "read from its first volume on; a missing volume is asked for.\n"
+    "Stored streams (moq a -os) are written as alternate data streams on\n"
+    "Windows and as extended attributes \"user.NAME\" elsewhere, where the\n"
+    "file system has them (else they are left out silently). Security\n"
+    "descriptors (moq a -ow) are left alone; the installer sets them.\n"
     "\n"
     "  -o DIR       extract into DIR instead of the current folder\n"
     "  -p[PASSWORD] password of encrypted entries, glued to -p. Without a\n"
@@ -67,7 +71,7 @@ const char ListHelp[] =
     "               for moq x\n";
 
 const char AddHelp[] =
-    "Usage: moq a ARCHIVE [-m0..-m5 | -mp[ORDER][:MB]] [-s] [-mtN] [-ta]\n"
+    "Usage: moq a ARCHIVE [-m0..-m5 | -mp[ORDER][:MB]] [-s] [-mtN] [-ta] [-os] [-ow]\n"
     "             [-p[PASSWORD] | -hp[PASSWORD]] [-sfx STUB [-catalog FILE]] [-c FILE]\n"
     "             [-vSIZE [-vn]] [-q] FILES...\n"
     "\n"
@@ -95,6 +99,13 @@ const char AddHelp[] =
     "  -mtN         pack with N threads (1..64); default: one per core\n"
     "  -ta          store last access times too (they change whenever a\n"
     "               file is read, so they are left out by default)\n"
+    "  -os          store each file's named streams: alternate data streams\n"
+    "               on Windows, extended attributes \"user.NAME\" elsewhere\n"
+    "               (as stream NAME). Streams over 16 MiB are left out.\n"
+    "               Encrypted with the data under -p or -hp\n"
+    "  -ow          store each file's security descriptor (owner, group,\n"
+    "               access list; audit list with the privilege for it).\n"
+    "               Windows only; the installer sets them again, moq x not\n"
     "  -p[PASSWORD] encrypt the files' data with AES-128 under PASSWORD (glued\n"
     "               to -p, at most 127 bytes). Without a value it is typed\n"
     "               twice at the terminal without echo, or read as one line\n"

@@ -178,6 +178,14 @@ private:
       o.accessTimes = true;
       return true;
     }
+    if (std::strcmp(arg, "-os") == 0 && allowed.method) {
+      o.streams = true;
+      return true;
+    }
+    if (std::strcmp(arg, "-ow") == 0 && allowed.method) {
+      o.security = true;
+      return true;
+    }
     if (std::strncmp(arg, "-sfx", 4) == 0 && allowed.sfx) return TakeValue(arg, 4, o.sfxStub, error);
     if (std::strncmp(arg, "-catalog", 8) == 0 && allowed.sfx) return TakeValue(arg, 8, o.catalogFile, error);
     if (letter == 'c' && allowed.comment) return TakeValue(arg, 2, o.commentFile, error);

@@ -42,6 +42,8 @@ struct CliOptions {
   int ppmMegabytes = 0;
   bool solid = false;              // a -s
   bool accessTimes = false;        // a -ta: store last access times too
+  bool streams = false;            // a -os: store named streams (extended attributes off Windows)
+  bool security = false;           // a -ow: store security descriptors (Windows)
   int threads = 0;                 // a -mtN: threads that pack; 0: one per core
   std::string sfxStub;             // a -sfx STUB
   std::string commentFile;         // a -c FILE: the archive comment (installer script)

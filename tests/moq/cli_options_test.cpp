@@ -62,6 +62,21 @@ TEST(CliOptions, ThreadsAndAccessTimes) {
   EXPECT_EQ(Parse({"a", "x.moq", "f"}).options.threads, 0);
 }
 
+TEST(CliOptions, StreamsAndSecurityOnlyWhenAdding) {
+  CliParseResult r = Parse({"a", "x.moq", "-os", "f", "-ow"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.options.streams);
+  EXPECT_TRUE(r.options.security);
+  EXPECT_EQ(r.options.names, std::vector<std::string>{"f"});
+  r = Parse({"a", "x.moq", "f"});
+  EXPECT_FALSE(r.options.streams || r.options.security);
+  // For x, "-os" is the output folder "s".
+  r = Parse({"x", "x.moq", "-os"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.outDir, "s");
+  EXPECT_FALSE(Parse({"t", "x.moq", "-os"}).ok);
+}
+
 TEST(CliOptions, PpmMethod) {
   struct Case {
     const char* arg;
