@@ -26,8 +26,11 @@
 namespace {
 
 // The window is flushed while the longest LZ match still fits between the
-// write position and unflushed data.
-constexpr uint32_t FlushMargin = MaxLzMatch;
+// write position and unflushed data, with one byte to spare: a match that
+// ended exactly on data held back for an incomplete filter block would leave
+// the write position equal to the flush position, which reads as "all
+// flushed", and the next steps would overwrite the held-back bytes.
+constexpr uint32_t FlushMargin = MaxLzMatch + 1;
 // A PPM window copy is longer than any LZ match; PPM blocks keep the larger
 // margin, or such a copy could overwrite bytes not yet handed out.
 constexpr uint32_t PpmFlushMargin = PpmCopyMaxLength + 1;

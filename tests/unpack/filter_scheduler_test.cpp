@@ -332,9 +332,9 @@ TEST(FilterScheduler, BlocksInTheNextLapAndAcrossTheWindowEnd) {
     while (w.expected.size() + 1300 < position) w.Match(258, 26);
     while (w.expected.size() < position) w.Literal(static_cast<uint8_t>(0xE8 + w.expected.size() % 2));
   };
-  // Flushes come when the write position gets within 260 bytes of the
-  // unflushed data; written byte by byte, the first is at window - 259.
-  const uint32_t firstFlush = window - 259;
+  // Flushes come when the write position gets within 261 bytes of the
+  // unflushed data; written byte by byte, the first is at window - 260.
+  const uint32_t firstFlush = window - 260;
   fillTo(window + 100);
   const uint32_t lapBlock = firstFlush + 100;
   PutRecord(w, Record(lapBlock - 100).Length(16).Code(E8Program));
@@ -359,6 +359,34 @@ TEST(FilterScheduler, BlocksInTheNextLapAndAcrossTheWindowEnd) {
   for (uint64_t at : {uint64_t{lapBlock}, lapBlockOut, wrappedBlockOut}) {
     EXPECT_TRUE(std::equal(out.begin() + at, out.begin() + at + 16, expected.begin() + at)) << at;
   }
+  EXPECT_TRUE(out == expected);
+}
+
+// A block still incomplete at a flush holds back everything from its start.
+// The longest match (260 bytes, far distance) then ending exactly on the
+// held-back bytes must not make the window look flushed: the bytes after it
+// would overwrite the block and a whole window of output.
+TEST(FilterScheduler, LongestMatchEndingOnHeldBackDataKeepsIt) {
+  const uint32_t window = LzDecoder::WindowSize;
+  LzStreamWriter w = StartStream(26);
+  auto fillTo = [&](uint64_t position) {
+    while (w.expected.size() + 1300 < position) w.Match(258, 26);
+    while (w.expected.size() < position) w.Literal(static_cast<uint8_t>('a' + w.expected.size() % 7));
+  };
+  const uint32_t block = window - 270;  // runs past the first flush
+  fillTo(block);
+  PutRecord(w, Record(0).Length(16).Code(E8Program));
+  Literals(w, CallBlock);
+  fillTo(uint64_t{window} + block - 260);
+  w.Match(260, 0x40000);
+  w.Literals("tail");
+  w.EndOfEntry(false);
+
+  Bytes expected = w.expected;
+  Replace(expected, block, FilteredCall(block));
+  Session s;
+  const Bytes out = s.Entry(w.Bytes(), Size(expected));
+  ASSERT_EQ(out.size(), expected.size());
   EXPECT_TRUE(out == expected);
 }
 
