@@ -22,13 +22,14 @@ interrupt_when() {
     shift
     "$MOQ" "$@" >/dev/null 2>&1 &
     local pid=$! waited=0
+    # Interrupt at once: moq writes the 400 MB in a fraction of a second
+    # now, and is past its signal set-up once the file exists.
     while [ ! -e "$file" ]; do
-        sleep 0.02
+        sleep 0.005
         waited=$((waited + 1))
-        [ $waited -lt 500 ] || fail "$file never appeared"
+        [ $waited -lt 2000 ] || fail "$file never appeared"
     done
-    sleep 0.2
-    kill -INT $pid
+    kill -INT $pid 2>/dev/null || fail "moq $1 finished before it could be interrupted"
     set +e
     wait $pid
     local rc=$?
