@@ -3,13 +3,7 @@
 # and the file it was writing is deleted, not left half-written.
 #
 #   moq_cancel.sh MOQ
-set -euo pipefail
-MOQ=$(realpath "$1")
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/moq_common.sh"
 
 mkdir src
 head -c 400000000 /dev/zero > src/big.bin

@@ -3,13 +3,7 @@
 # on standard error and the exit codes, and no damaged file left behind.
 #
 #   moq_damaged.sh MOQ
-set -euo pipefail
-MOQ=$(realpath "$1")
-
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/moq_common.sh"
 
 mkdir src
 printf 'first file\n' > src/a.txt

@@ -5,13 +5,7 @@
 # The password must never show on standard output or standard error.
 #
 #   moq_encrypted.sh MOQ
-set -euo pipefail
-MOQ=$(realpath "$1")
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/moq_common.sh"
 
 PASSWORD='Tr0ub4dor & 3 ünïcode'
 mkdir -p src/sub
@@ -20,17 +14,8 @@ seq 1 30000 > src/sub/numbers.txt
 printf 'x' > src/one-byte
 : > src/empty
 
-# run EXPECTED_CODE COMMAND...: moq with its output kept in out.log/err.log.
-run() {
-    local code="$1"
-    shift
-    set +e
-    "$MOQ" "$@" >out.log 2>err.log
-    local rc=$?
-    set -e
-    [ $rc -eq "$code" ] || { cat out.log err.log; fail "moq $*: exit code $rc, expected $code"; }
-    ! grep -qF "$PASSWORD" out.log err.log || fail "moq $*: the password was shown"
-}
+# Every run's output is searched for the password.
+check_output() { ! grep -qF "$PASSWORD" out.log err.log || fail "moq $1: the password was shown"; }
 
 for switches in "-m0 -p" "-m3 -p" "-m0 -s -p" "-m3 -s -p" "-m0 -hp" "-m3 -s -hp"; do
     set -- $switches

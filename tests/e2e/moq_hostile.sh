@@ -5,13 +5,7 @@
 # that nothing outside the destination changed.
 #
 #   moq_hostile.sh MOQ
-set -euo pipefail
-MOQ=$(realpath "$1")
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/moq_common.sh"
 
 # Offset of the first occurrence of a text in a file.
 offset_of() { grep -obUaF "$2" "$1" | head -1 | cut -d: -f1; }

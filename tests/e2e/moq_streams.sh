@@ -5,13 +5,7 @@
 # is stored. Skips (exit 77) where the file system keeps no user attributes.
 #
 #   moq_streams.sh MOQ
-set -euo pipefail
-MOQ=$(realpath "$1")
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/moq_common.sh"
 
 mkdir -p src/dir
 printf 'data' > src/a.txt

@@ -5,13 +5,7 @@
 # refused without one.
 #
 #   moq_volumes.sh MOQ
-set -euo pipefail
-MOQ=$(realpath "$1")
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/moq_common.sh"
 
 mkdir -p src/sub
 seq 1 40000 > src/numbers.txt
@@ -19,17 +13,6 @@ head -c 150000 /dev/urandom > src/sub/random.bin
 printf 'x' > src/one-byte
 : > src/empty
 head -c 40000 /dev/zero | tr '\0' 'S' > stub.exe
-
-# run EXPECTED_CODE COMMAND...: moq with its output kept in out.log/err.log.
-run() {
-    local code="$1"
-    shift
-    set +e
-    "$MOQ" "$@" >out.log 2>err.log
-    local rc=$?
-    set -e
-    [ $rc -eq "$code" ] || { cat out.log err.log; fail "moq $*: exit code $rc, expected $code"; }
-}
 
 # round_trip NAME FIRST_VOLUME COUNT SWITCHES...: makes the set, checks how
 # many volumes it has, then tests and extracts it from its first volume.
