@@ -290,16 +290,15 @@ void LzEncoder::State::TakeMatch(uint32_t pos, const Step& s) {
   }
   Token t;
   if (recentIndex >= 0) {
-    for (int k = recentIndex; k > 0; k--) recent[k] = recent[k - 1];
     t = Token{uint16_t(RecentDistanceCode + recentIndex), uint16_t(length), distance};
   } else if (NewMatchCodable(length, distance)) {
-    for (int k = 3; k > 0; k--) recent[k] = recent[k - 1];
+    recentIndex = NewDistanceIndex;
     t = NewMatchToken(length, distance);
   } else {
     TakeLiterals(pos, length);
     return;
   }
-  recent[0] = distance;
+  PromoteRecent(recent, recentIndex, distance);
   lastDistance = distance;
   lastLength = length;
   EmitFilterRecords(pos, length);

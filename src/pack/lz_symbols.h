@@ -16,11 +16,20 @@ inline constexpr uint32_t MaxRecentMatch = LengthBase[27] + (1u << LengthBits[27
 inline constexpr uint32_t MaxNewMatch = MaxRecentMatch - RecentMatchMinLength + NewMatchMinLength;
 // One short of the longest the format can express: a step of MaxLzMatch
 // bytes can end exactly where the decoder's unwritten output begins while a
-// filter holds that output back, and the decoder, which flushes when fewer
-// than MaxLzMatch bytes are left ahead, then takes the full window for an
-// empty one and overwrites the held-back block.
+// filter holds that output back, and a decoder that flushes when fewer than
+// MaxLzMatch bytes are left ahead (ours keeps one more) then takes the full
+// window for an empty one and overwrites the held-back block.
 inline constexpr uint32_t MaxMatch = MaxLzMatch - 1;
 static_assert(MaxRecentMatch == 257 && MaxNewMatch == 258);
+
+// The decoder's recent distances after a match at `distance` coded as
+// recent distance `index` (0..3); a new distance is index 3, which drops
+// the oldest.
+inline constexpr int NewDistanceIndex = 3;
+inline void PromoteRecent(uint32_t (&recent)[4], int index, uint32_t distance) {
+  for (int k = index; k > 0; k--) recent[k] = recent[k - 1];
+  recent[0] = distance;
+}
 
 // The inverse of the length and short-distance tables: the slot of a value.
 struct SlotTables {

@@ -209,9 +209,8 @@ uint32_t SegmentParser::ParseWindow(uint32_t pos, const Prices* regionPrices) {
       node.lastDistance = from.lastDistance;
       node.lastLength = from.lastLength;
       if (node.symbol != 0 && node.symbol != RepeatLastCode) {
-        int k = node.symbol >= RecentDistanceCode && node.symbol < ShortMatchCode ? node.symbol - RecentDistanceCode : 3;
-        for (; k > 0; k--) node.recent[k] = node.recent[k - 1];
-        node.recent[0] = node.distance;
+        const bool recentMatch = node.symbol >= RecentDistanceCode && node.symbol < ShortMatchCode;
+        PromoteRecent(node.recent, recentMatch ? node.symbol - RecentDistanceCode : NewDistanceIndex, node.distance);
         node.lastDistance = node.distance;
         node.lastLength = node.length;
       }

@@ -96,14 +96,12 @@ void SegmentParser::Take(uint32_t pos, const Choice& c) {
     return;
   }
   if (c.symbol < ShortMatchCode) {
-    int i = c.symbol - RecentDistanceCode;
-    for (int k = i; k > 0; k--) recent[k] = recent[k - 1];
+    PromoteRecent(recent, c.symbol - RecentDistanceCode, c.distance);
     Count(Token{c.symbol, uint16_t(c.length), c.distance}, pos);
   } else {
-    for (int k = 3; k > 0; k--) recent[k] = recent[k - 1];
+    PromoteRecent(recent, NewDistanceIndex, c.distance);
     Count(NewMatchToken(c.length, c.distance), pos);
   }
-  recent[0] = c.distance;
   lastDistance = c.distance;
   lastLength = c.length;
 }
