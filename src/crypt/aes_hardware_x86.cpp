@@ -5,8 +5,6 @@
 // of the group is stored, which is what makes decrypting in place safe.
 #include "crypt/aes_hardware.h"
 
-#if defined(__i386__) || defined(__x86_64__)
-
 #include <immintrin.h>
 
 // The 32-bit Windows stack is only 4-byte aligned on entry.
@@ -76,9 +74,3 @@ AES_TARGET void AesDecryptCbcAesNi(const uint8_t roundKeys[aes::Rounds + 1][aes:
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(iv), chain);
 }
-
-#else
-
-void AesDecryptCbcAesNi(const uint8_t (*)[aes::BlockSize], uint8_t*, const uint8_t*, uint32_t, uint8_t*) {}
-
-#endif

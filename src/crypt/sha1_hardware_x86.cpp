@@ -5,8 +5,6 @@
 // words 64..79, which go back into the block as the portable code leaves them.
 #include "crypt/sha1_hardware.h"
 
-#if defined(__i386__) || defined(__x86_64__)
-
 #include <immintrin.h>
 
 // The 32-bit Windows stack is only 4-byte aligned on entry.
@@ -57,9 +55,3 @@ SHA_TARGET void Sha1TransformSha(uint32_t state[5], uint8_t block[64]) {
   for (int i = 0; i < 4; i++)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16 * i), _mm_shuffle_epi32(w[i], 0x1B));
 }
-
-#else
-
-void Sha1TransformSha(uint32_t*, uint8_t*) {}
-
-#endif

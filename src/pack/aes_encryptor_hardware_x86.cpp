@@ -2,8 +2,6 @@
 // so blocks go through the rounds one at a time.
 #include "pack/aes_encryptor.h"
 
-#if defined(__i386__) || defined(__x86_64__)
-
 #include <immintrin.h>
 
 __attribute__((target("aes,sse2"), force_align_arg_pointer)) void AesEncryptCbcAesNi(
@@ -21,9 +19,3 @@ __attribute__((target("aes,sse2"), force_align_arg_pointer)) void AesEncryptCbcA
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), state);
 }
-
-#else
-
-void AesEncryptCbcAesNi(const uint8_t (*)[aes::BlockSize], uint8_t*, uint8_t*, size_t) {}
-
-#endif
