@@ -34,7 +34,10 @@ for switches in "-m0 -p" "-m3 -p" "-m0 -s -p" "-m3 -s -p" "-m0 -hp" "-m3 -s -hp"
 done
 
 # From standard input when it is not a terminal, as a build script does.
-rm -rf arc.moq out
+# This archive serves the wrong-password checks below, so it leaves out the
+# one-byte file: under one wrong key in 256 that byte decrypts to itself,
+# and no CRC can tell.
+rm -rf arc.moq out src/one-byte
 printf '%s\n' "$PASSWORD" | "$MOQ" a -q -m3 -p arc.moq src >/dev/null 2>&1
 printf '%s\n' "$PASSWORD" | "$MOQ" x -q -p -o out arc.moq >/dev/null 2>&1
 diff -r src out/src || fail "stdin: extracted files differ"
