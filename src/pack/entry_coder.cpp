@@ -23,15 +23,11 @@ bool EntryCoder::PpmCodesSmaller(const uint8_t* data, size_t size) {
 }
 
 bool EntryCoder::EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out) {
-  bool usePpm = settings.ppmOnly;
-  if (!usePpm && settings.level == LzEncoder::MaxLevel) {
-    if (solid && solidChoice != Choice::Undecided) {
-      usePpm = solidChoice == Choice::Ppm;
-    } else {
-      usePpm = PpmCodesSmaller(data, size);
-      solidChoice = usePpm ? Choice::Ppm : Choice::Lz;
-    }
-  }
+  const bool usePpm =
+      settings.ppmOnly || (settings.level == LzEncoder::MaxLevel && PpmCodesSmaller(data, size));
   ++(usePpm ? ppmEntries : lzEntries);
-  return usePpm ? ppm->EncodeEntry(data, size, solid, out) : lz->EncodeEntry(data, size, solid, out);
+  if (!usePpm) return lz->EncodeEntry(data, size, solid, out);
+  // The LZ encoder follows the window through PPM entries, so that a later
+  // LZ entry of a solid archive knows what the decoder holds.
+  return lz->HandOver(data, size, solid, out) && ppm->EncodeEntry(data, size, solid, out);
 }

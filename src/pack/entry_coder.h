@@ -1,8 +1,9 @@
 // Chooses the coder of each packed entry: the LZ encoder at levels 1 to 5,
 // the PPM encoder with -mp, and at level 5 whichever of the two codes a
-// sample of the data smaller. In a solid archive the first packed entry
-// decides for all of them: a solid entry continues the previous entry's
-// coder state, and the two encoders keep theirs apart.
+// sample of the data smaller. A solid stream may switch coders from entry
+// to entry: the decoder keeps one window for both, the LZ state across PPM
+// entries and the PPM model across LZ entries, and reads a block header that
+// names the coder wherever one entry's coder differs from the last one's.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +31,12 @@ public:
   // Packs one entry, as LzEncoder::EncodeEntry does.
   bool EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out);
 
+  const LzEncoderStats& LzStats() const { return lz->Stats(); }
+
   uint64_t ppmEntries = 0;
   uint64_t lzEntries = 0;
 
 private:
-  enum class Choice { Undecided, Lz, Ppm };
   bool PpmCodesSmaller(const uint8_t* data, size_t size);
 
   CoderSettings settings;
@@ -42,5 +44,4 @@ private:
   std::unique_ptr<PpmEncoder> ppm;
   std::unique_ptr<LzEncoder> lzTrial;
   std::unique_ptr<PpmEncoder> ppmTrial;
-  Choice solidChoice = Choice::Undecided;
 };

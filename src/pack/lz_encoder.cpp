@@ -214,6 +214,8 @@ struct LzEncoder::State {
   }
 
   void ResetForNonSolid();
+  void TakeIntoWindow(const uint8_t* data, size_t size);
+  bool HandOver(const uint8_t* data, size_t size, bool solid, ByteSink& out);
   bool Encode(const uint8_t* data, size_t size, bool solid, ByteSink& out);
 
   // Parse and its conversion to symbols; positions are offsets in the entry.
@@ -242,6 +244,35 @@ void LzEncoder::State::ResetForNonSolid() {
   lowDistanceLast = 0;
   filterRecords.Reset();
   stream.clear();
+}
+
+// Appends an entry to the window mirror, keeping the HistorySize bytes
+// before the next entry that its parse may reach.
+void LzEncoder::State::TakeIntoWindow(const uint8_t* data, size_t size) {
+  if (size >= HistorySize) {
+    stream.assign(data + size - HistorySize, data + size);
+    return;
+  }
+  stream.insert(stream.end(), data, data + size);
+  if (stream.size() > HistorySize) stream.erase(stream.begin(), stream.end() - HistorySize);
+}
+
+bool LzEncoder::State::HandOver(const uint8_t* data, size_t size, bool solid, ByteSink& out) {
+  if (!solid) ResetForNonSolid();
+  if (tablesValid) {
+    bits.WriteBits(mainCodes[EndCode], current.Main()[EndCode]);
+    bits.WriteBits(1, 1);  // new tables follow: the other coder's header
+    bits.AlignToByte();
+    tablesValid = false;
+  }
+  // The decoder's other coder neither reads nor changes the distances, the
+  // last match or the filter definitions; they carry over as they are.
+  TakeIntoWindow(data, size);
+  sink = &out;
+  sinkFailed = false;
+  DrainBits();
+  sink = nullptr;
+  return !sinkFailed;
 }
 
 void LzEncoder::State::AddToken(const Token& t) {
@@ -607,6 +638,10 @@ bool LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSi
   // Positions inside the encoder are 32-bit (see MatchFinder::NeedsRestart).
   if (uint64_t(size) >= MaxEntrySize) return false;
   return state->Encode(data, size, solid, out);
+}
+
+bool LzEncoder::HandOver(const uint8_t* data, size_t size, bool solid, ByteSink& out) {
+  return state->HandOver(data, size, solid, out);
 }
 
 const LzEncoderStats& LzEncoder::Stats() const { return state->stats; }

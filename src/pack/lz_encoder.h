@@ -67,6 +67,14 @@ public:
   // stored instead).
   bool EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out);
 
+  // The entry goes out by another coder (PPM) in the same stream. Writes to
+  // out what must come before that coder's block header (an end-of-block
+  // code that makes the decoder read a new header, when a solid entry would
+  // otherwise go on with the tables in place), and takes the entry's bytes
+  // into the window that later entries match against. Returns false when
+  // out fails.
+  bool HandOver(const uint8_t* data, size_t size, bool solid, ByteSink& out);
+
   const LzEncoderStats& Stats() const;
 
   // Threads that parse an entry's segments at the same time (default 1).

@@ -14,20 +14,22 @@ printf 'x' > src/one-byte
 : > src/empty
 head -c 40000 /dev/zero | tr '\0' 'S' > stub.exe
 
-# round_trip NAME FIRST_VOLUME COUNT SWITCHES...: makes the set, checks how
-# many volumes it has, then tests and extracts it from its first volume.
+# round_trip NAME FIRST_VOLUME COUNT SWITCHES...: makes the set of $TREE
+# (src unless set), checks how many volumes it has, then tests and extracts
+# it from its first volume.
 round_trip() {
     local name="$1" first="$2" count="$3"
     shift 3
     rm -rf set out ./*.moq ./*.m[0-9][0-9] ./*.exe.moq
     mkdir set
-    run 0 a -q "$@" "set/$name" src
+    local tree="${TREE:-src}"
+    run 0 a -q "$@" "set/$name" "$tree"
     local made
     made=$(find set -type f | wc -l)
     [ "$made" -eq "$count" ] || fail "$*: $made volumes, expected $count"
     run 0 t -q -ppw "set/$first"
     run 0 x -q -ppw -o out "set/$first"
-    diff -r src out/src || fail "$*: extracted files differ"
+    diff -r "$tree" "out/$tree" || fail "$*: extracted files differ"
 }
 
 size=$(du -cb src/* src/sub/* | tail -1 | cut -f1)
@@ -36,6 +38,15 @@ round_trip arc.moq arc.part1.moq 3 -m0 -s -p -ppw -v$(( size / 3 + 1000 ))
 round_trip arc.moq arc.part1.moq 30 -m0 -hppw -v$(( size / 30 + 200 ))
 round_trip arc.moq arc.moq 3 -m3 -s -vn -v80k
 [ -f set/arc.m00 ] && [ -f set/arc.m01 ] || fail "-vn: volumes not named .m00, .m01"
+
+# A solid stream that goes from LZ (repeated random data) to PPM (text) and
+# back to LZ, cut inside entries.
+mkdir mixed
+head -c 30000 /dev/urandom > noise
+cat noise noise noise > mixed/a.bin
+for i in $(seq 1 3000); do echo "the installer extracts file $(( i * i % 99991 )) of package $(( i % 5 ))"; done > mixed/b.txt
+cat noise mixed/a.bin > mixed/c.bin
+TREE=mixed round_trip arc.moq arc.part1.moq 4 -m5 -s -v10k
 
 # An installer: the stub goes into the first volume only.
 round_trip setup.exe setup.part1.exe 3 -m3 -sfx stub.exe -v80k

@@ -1,7 +1,11 @@
 #include "pack/entry_coder.h"
 
+#include "testlib/memory_io.h"
+#include "unpack/lz_decoder.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +38,50 @@ Bytes RepeatedNoise(size_t size) {
   return data;
 }
 
+// x86-like code that LZ packs far better than a byte model: a random block
+// with near calls to a few targets, repeated, so that the copies match once
+// the E8E9 filter has made the call targets absolute.
+Bytes RepeatedCode(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes block(30000);
+  for (uint8_t& b : block) b = static_cast<uint8_t>(random());
+  Bytes data;
+  while (data.size() < size) data.insert(data.end(), block.begin(), block.end());
+  data.resize(size);
+  for (size_t i = 0; i + 5 < size; i += 40) {
+    data[i] = 0xE8;
+    const int32_t relative = int32_t(i % 30000 / 40 % 20) * 0x1000 - int32_t(i) - 5;
+    std::memcpy(&data[i + 1], &relative, 4);
+  }
+  return data;
+}
+
+struct Entry {
+  Bytes data;
+  bool solid;
+};
+
+// Packs the entries with one coder and unpacks them with one decoder, as an
+// archive writer and an extraction run do; returns each entry's packed size.
+std::vector<size_t> RoundTrip(EntryCoder& coder, const std::vector<Entry>& entries) {
+  MemoryIo io;
+  LzDecoder decoder(io);
+  EXPECT_TRUE(decoder.AllocateWindow());
+  std::vector<size_t> sizes;
+  for (size_t i = 0; i < entries.size(); i++) {
+    VectorSink packed;
+    EXPECT_TRUE(coder.EncodeEntry(entries[i].data.data(), entries[i].data.size(), entries[i].solid, packed));
+    sizes.push_back(packed.bytes.size());
+    io.SetInput(packed.bytes);
+    io.output.clear();
+    decoder.targetSize = int64_t(entries[i].data.size());
+    decoder.DecodeEntry(29, entries[i].solid);
+    EXPECT_TRUE(io.output == entries[i].data) << "entry " << i;
+    EXPECT_EQ(io.inputPos, io.input.size()) << "entry " << i << ": packed bytes left unread";
+  }
+  return sizes;
+}
+
 }  // namespace
 
 TEST(EntryCoder, LevelFivePicksTheSmallerCoderPerEntry) {
@@ -48,9 +96,37 @@ TEST(EntryCoder, LevelFivePicksTheSmallerCoderPerEntry) {
   EXPECT_EQ(coder.ppmEntries, 1u);
   ASSERT_TRUE(coder.EncodeEntry(noise.data(), noise.size(), false, sink));
   EXPECT_EQ(coder.lzEntries, 1u);
-  // In a solid archive the first entry's choice holds.
+  // A solid entry chooses too.
   ASSERT_TRUE(coder.EncodeEntry(text.data(), text.size(), true, sink));
-  EXPECT_EQ(coder.lzEntries, 2u);
+  EXPECT_EQ(coder.ppmEntries, 2u);
+}
+
+// A solid stream switches between LZ and PPM entries: the decoder keeps one
+// window, the LZ distances, tables and filter definitions across PPM
+// entries, and the PPM model across LZ entries.
+TEST(EntryCoder, SolidStreamSwitchesCoderPerEntry) {
+  CoderSettings settings;
+  settings.level = 5;
+  settings.ppmMegabytes = 4;
+  const Bytes code = RepeatedCode(200000, 5);
+  const Bytes text = Prose(100000);
+  const Bytes tail(text.begin() + 5000, text.begin() + 40000);
+  {
+    EntryCoder coder(settings);
+    const std::vector<size_t> sizes =
+        RoundTrip(coder, {{code, false}, {text, true}, {code, true}, {tail, true}, {RepeatedCode(3000, 6), true}});
+    EXPECT_EQ(coder.lzEntries, 3u);
+    EXPECT_EQ(coder.ppmEntries, 2u);
+    EXPECT_GT(coder.LzStats().e8e9Blocks, 2u);
+    // The code again, behind the PPM entry: matched against the first copy.
+    EXPECT_LT(sizes[2], code.size() / 100);
+  }
+  {
+    EntryCoder coder(settings);
+    RoundTrip(coder, {{text, false}, {code, true}, {tail, true}, {text, false}, {code, true}});
+    EXPECT_EQ(coder.lzEntries, 2u);
+    EXPECT_EQ(coder.ppmEntries, 3u);
+  }
 }
 
 TEST(EntryCoder, PpmOnlyAndLowerLevels) {
