@@ -13,6 +13,13 @@ void* MemAlloc(size_t size);
 void* MemAllocZeroed(size_t size);
 // A null block is ignored.
 void MemFree(void* block);
+
+// A large zeroed block straight from the system, for a buffer that is
+// written once from end to end (the decoder's window): where the system has
+// large pages it is asked for them, so filling the block takes a few page
+// faults instead of one per 4 KiB. Freed with MemFreeLarge and the same size.
+void* MemAllocLargeZeroed(size_t size);
+void MemFreeLarge(void* block, size_t size);
 // Keeps the contents; a null block allocates a new one. Null on failure, and
 // the old block then stays valid and owned by the caller.
 void* MemRealloc(void* block, size_t size);

@@ -20,3 +20,13 @@ void* MemRealloc(void* block, size_t size) {
   if (block == nullptr) return MemAlloc(size);
   return HeapReAlloc(GetProcessHeap(), 0, block, size);
 }
+
+// Committed pages come zero-filled and cost nothing until touched. Large
+// pages would need a privilege that installers do not hold.
+void* MemAllocLargeZeroed(size_t size) {
+  return VirtualAlloc(nullptr, size != 0 ? size : 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+void MemFreeLarge(void* block, size_t) {
+  if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}

@@ -177,11 +177,11 @@ private:
 
 LzDecoder::LzDecoder(PackedIo& io) : io(io) { InitState(false); }
 
-LzDecoder::~LzDecoder() { MemFree(window); }
+LzDecoder::~LzDecoder() { MemFreeLarge(window, WindowSize); }
 
 bool LzDecoder::AllocateWindow() {
   if (window == nullptr) {
-    window = static_cast<uint8_t*>(MemAllocZeroed(WindowSize));
+    window = static_cast<uint8_t*>(MemAllocLargeZeroed(WindowSize));
     if (window == nullptr) {
       return false;
     }

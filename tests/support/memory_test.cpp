@@ -63,3 +63,22 @@ TEST(MemoryDeathTest, ExhaustedNewTakesTheOutOfMemoryExit) {
       testing::ExitedWithCode(8), "");
 }
 #endif
+
+TEST(Memory, LargeBlocksAreZeroedAndWritableEndToEnd) {
+  // Below, at and around the huge-page size, and an odd size the mapping
+  // must be trimmed for.
+  for (size_t size : {size_t{0}, size_t{100}, size_t{2} << 20, (size_t{4} << 20) + 1, size_t{3} << 20}) {
+    uint8_t* block = static_cast<uint8_t*>(MemAllocLargeZeroed(size));
+    ASSERT_NE(block, nullptr) << size;
+    const size_t n = size != 0 ? size : 1;
+    size_t nonZero = 0;
+    for (size_t i = 0; i < n; i++) nonZero += block[i] != 0;
+    EXPECT_EQ(nonZero, 0u) << size;
+    block[n - 1] = 2;
+    block[0] = 1;
+    EXPECT_EQ(block[0], 1) << size;
+    EXPECT_EQ(block[n - 1], n > 1 ? 2 : 1) << size;
+    MemFreeLarge(block, size);
+  }
+  MemFreeLarge(nullptr, size_t{4} << 20);
+}
