@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "fs/os_find.h"
 #include "fs/paths.h"
@@ -113,6 +114,40 @@ void OsFindClose(FindHandle handle) {
   EndSearch(reinterpret_cast<PosixSearch*>(handle));
 }
 
+namespace {
+
+// Turns an absolute path into its one spelling, in place, as the Windows
+// call does: '\' becomes '/' (inside the system both separate), "." and
+// ".." components and repeated separators go. Two spellings of one file
+// must give one full name ("./out/a.moq", "out\a.moq" and "out/a.moq" are
+// the same archive). The result is never longer, so it is written over what
+// is read.
+void Canonicalize(char* path) {
+  for (char* p = path; *p != 0; p++)
+    if (*p == '\\') *p = '/';
+  size_t write = 1;
+  size_t read = 1;
+  while (path[read] != 0) {
+    size_t end = read;
+    while (path[end] != 0 && path[end] != '/') end++;
+    const size_t length = end - read;
+    const bool dot = length == 1 && path[read] == '.';
+    const bool dotDot = length == 2 && path[read] == '.' && path[read + 1] == '.';
+    if (dotDot) {
+      while (write > 1 && path[write - 1] != '/') write--;
+      if (write > 1) write--;
+    } else if (length != 0 && !dot) {
+      if (write > 1) path[write++] = '/';
+      memmove(path + write, path + read, length);
+      write += length;
+    }
+    read = path[end] != 0 ? end + 1 : end;
+  }
+  path[write] = 0;
+}
+
+}  // namespace
+
 void FullPathName(const char* path, char* out) {
   char full[NameBufferSize];
   bool done = false;
@@ -127,10 +162,12 @@ void FullPathName(const char* path, char* out) {
       StrCat(full, path);
     }
   }
-  if (done)
+  if (done) {
+    Canonicalize(full);
     StrCopy(out, full);
-  else if (out != path)
+  } else if (out != path) {
     StrCopyZ(out, path, NameBufferSize);
+  }
 }
 
 // Narrow strings are UTF-8 here: only ASCII letters have a one-byte upper

@@ -70,6 +70,15 @@ if SOURCE_DATE_EPOCH=yesterday "$MOQ" a -q "$work/bad.moq" "$one" 2>/dev/null; t
 fi
 [ ! -e "$work/bad.moq" ] || fail "a malformed SOURCE_DATE_EPOCH left an archive"
 
+# An archive written into the tree it packs never packs its earlier self,
+# however its name is spelled.
+for spelling in tree/self.moq ./tree/self.moq tree/../tree/self.moq "$work/one/tree/./self.moq"; do
+    (cd "$work/one" && "$MOQ" a -q "$spelling" tree && "$MOQ" a -q "$spelling" tree) ||
+        fail "moq a $spelling exited with $?"
+    ! "$MOQ" l "$one/self.moq" | grep -qF 'tree\self.moq' || fail "$spelling: the archive packed itself"
+done
+rm "$one/self.moq"
+
 # Encrypted archives get a fresh salt each time.
 build "$work/one" "$work/5.exe.out" -psecret
 build "$work/one" "$work/6.exe.out" -psecret

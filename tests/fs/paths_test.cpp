@@ -306,4 +306,14 @@ TEST(FullPathNameTest, RelativePathsBecomeFull) {
   EXPECT_STREQ(NamePart(same), "x");
 }
 
+// Two spellings of one file must give one full name: moq compares them to
+// keep an archive out of itself.
+TEST(FullPathNameTest, SpellingsOfOneFileGiveOneName) {
+  char relative[NameBufferSize];
+  char plain[NameBufferSize];
+  FullPathName("./dir/../some_name", relative);
+  FullPathName("some_name", plain);
+  EXPECT_STREQ(relative, plain);
+}
+
 }  // namespace
