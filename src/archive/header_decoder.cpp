@@ -5,6 +5,7 @@
 #include "archive/header_decoder.h"
 
 #include "archive/entry_names.h"
+#include "support/byte_order.h"
 #include "support/crc32.h"
 #include "support/memory.h"
 #include "support/strings.h"
@@ -29,14 +30,14 @@ uint16_t HeaderBuffer::Get16() {
   if (!Fits(2)) return 0;
   const uint8_t* p = data.items + pos;
   pos += 2;
-  return uint16_t(p[0] | p[1] << 8);
+  return LoadLittle16(p);
 }
 
 uint32_t HeaderBuffer::Get32() {
   if (!Fits(4)) return 0;
   const uint8_t* p = data.items + pos;
   pos += 4;
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return LoadLittle32(p);
 }
 
 void HeaderBuffer::GetBytes(void* dest, uint32_t count) {

@@ -47,21 +47,21 @@ inline uint32_t InvLastRound(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 void DecryptBlock(const uint8_t roundKeys[aes::Rounds + 1][aes::BlockSize], const uint8_t* in, uint8_t* out) {
   const uint8_t* rk = roundKeys[aes::Rounds];
-  uint32_t s0 = aes::Load(in) ^ aes::Load(rk), s1 = aes::Load(in + 4) ^ aes::Load(rk + 4);
-  uint32_t s2 = aes::Load(in + 8) ^ aes::Load(rk + 8), s3 = aes::Load(in + 12) ^ aes::Load(rk + 12);
+  uint32_t s0 = LoadBig32(in) ^ LoadBig32(rk), s1 = LoadBig32(in + 4) ^ LoadBig32(rk + 4);
+  uint32_t s2 = LoadBig32(in + 8) ^ LoadBig32(rk + 8), s3 = LoadBig32(in + 12) ^ LoadBig32(rk + 12);
   for (int round = aes::Rounds - 1; round >= 1; round--) {
     rk = roundKeys[round];
-    const uint32_t t0 = InvRound(s0, s3, s2, s1) ^ aes::Load(rk);
-    const uint32_t t1 = InvRound(s1, s0, s3, s2) ^ aes::Load(rk + 4);
-    const uint32_t t2 = InvRound(s2, s1, s0, s3) ^ aes::Load(rk + 8);
-    const uint32_t t3 = InvRound(s3, s2, s1, s0) ^ aes::Load(rk + 12);
+    const uint32_t t0 = InvRound(s0, s3, s2, s1) ^ LoadBig32(rk);
+    const uint32_t t1 = InvRound(s1, s0, s3, s2) ^ LoadBig32(rk + 4);
+    const uint32_t t2 = InvRound(s2, s1, s0, s3) ^ LoadBig32(rk + 8);
+    const uint32_t t3 = InvRound(s3, s2, s1, s0) ^ LoadBig32(rk + 12);
     s0 = t0, s1 = t1, s2 = t2, s3 = t3;
   }
   rk = roundKeys[0];
-  aes::Store(out, InvLastRound(s0, s3, s2, s1) ^ aes::Load(rk));
-  aes::Store(out + 4, InvLastRound(s1, s0, s3, s2) ^ aes::Load(rk + 4));
-  aes::Store(out + 8, InvLastRound(s2, s1, s0, s3) ^ aes::Load(rk + 8));
-  aes::Store(out + 12, InvLastRound(s3, s2, s1, s0) ^ aes::Load(rk + 12));
+  StoreBig32(out, InvLastRound(s0, s3, s2, s1) ^ LoadBig32(rk));
+  StoreBig32(out + 4, InvLastRound(s1, s0, s3, s2) ^ LoadBig32(rk + 4));
+  StoreBig32(out + 8, InvLastRound(s2, s1, s0, s3) ^ LoadBig32(rk + 8));
+  StoreBig32(out + 12, InvLastRound(s3, s2, s1, s0) ^ LoadBig32(rk + 12));
 }
 
 void InvMixColumns(uint8_t block[aes::BlockSize]) {

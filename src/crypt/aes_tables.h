@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "support/byte_order.h"
+
 namespace aes {
 
 inline constexpr int Rounds = 10;
@@ -76,19 +78,8 @@ inline void ExpandKey(const uint8_t key[KeySize], uint8_t roundKeys[Rounds + 1][
   }
 }
 
-// Words of the table-driven rounds: the state's columns as big-endian
-// 32-bit words, both directions.
+// The table-driven rounds work on the state's columns as big-endian 32-bit
+// words (LoadBig32, StoreBig32), both directions.
 inline uint32_t Ror(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-inline uint32_t Load(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-inline void Store(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
 
 }  // namespace aes

@@ -7,6 +7,7 @@
 
 #include "crypt/cpu_features.h"
 #include "crypt/sha1_hardware.h"
+#include "support/byte_order.h"
 
 namespace {
 
@@ -15,20 +16,9 @@ uint8_t Sha1Workspace[64];
 
 inline uint32_t Rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-inline uint32_t LoadBigEndian(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-inline void StoreLittleEndian(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
 void PortableTransform(uint32_t state[5], uint8_t* w) {
   uint32_t s[16];
-  for (int t = 0; t < 16; t++) s[t] = LoadBigEndian(w + 4 * t);
+  for (int t = 0; t < 16; t++) s[t] = LoadBig32(w + 4 * t);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
   for (int t = 0; t < 80; t++) {
     if (t >= 16) s[t & 15] = Rol(s[(t + 13) & 15] ^ s[(t + 8) & 15] ^ s[(t + 2) & 15] ^ s[t & 15], 1);
@@ -54,7 +44,7 @@ void PortableTransform(uint32_t state[5], uint8_t* w) {
   state[2] += c;
   state[3] += d;
   state[4] += e;
-  for (int k = 0; k < 16; k++) StoreLittleEndian(w + 4 * k, s[k]);
+  for (int k = 0; k < 16; k++) StoreLittle32(w + 4 * k, s[k]);
 }
 
 }  // namespace
@@ -126,10 +116,5 @@ void Sha1Final(Sha1Context& ctx, uint32_t digest[5], bool handsOff) {
 }
 
 void Sha1DigestBytes(const uint32_t digest[5], uint8_t out[20]) {
-  for (int i = 0; i < 5; i++) {
-    out[4 * i] = uint8_t(digest[i] >> 24);
-    out[4 * i + 1] = uint8_t(digest[i] >> 16);
-    out[4 * i + 2] = uint8_t(digest[i] >> 8);
-    out[4 * i + 3] = uint8_t(digest[i]);
-  }
+  for (int i = 0; i < 5; i++) StoreBig32(out + 4 * i, digest[i]);
 }

@@ -1,5 +1,7 @@
 #include "fs/file_security.h"
 
+#include "support/byte_order.h"
+
 namespace {
 
 // SECURITY_DESCRIPTOR_RELATIVE: revision, padding, control word, then the
@@ -11,10 +13,6 @@ constexpr uint16_t SelfRelativeControl = 0x8000;
 constexpr size_t SidHeaderSize = 8;
 constexpr size_t MaxSubAuthorities = 15;
 constexpr size_t AclHeaderSize = 8;
-
-uint32_t Read32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool SidFits(const uint8_t* descriptor, size_t size, uint32_t offset) {
   if (offset == 0) return true;
@@ -36,6 +34,6 @@ bool DescriptorFits(const uint8_t* descriptor, size_t size) {
   if (size < DescriptorHeaderSize) return false;
   const uint16_t control = uint16_t(descriptor[2] | descriptor[3] << 8);
   if (!(control & SelfRelativeControl)) return false;
-  return SidFits(descriptor, size, Read32(descriptor + 4)) && SidFits(descriptor, size, Read32(descriptor + 8)) &&
-         AclFits(descriptor, size, Read32(descriptor + 12)) && AclFits(descriptor, size, Read32(descriptor + 16));
+  return SidFits(descriptor, size, LoadLittle32(descriptor + 4)) && SidFits(descriptor, size, LoadLittle32(descriptor + 8)) &&
+         AclFits(descriptor, size, LoadLittle32(descriptor + 12)) && AclFits(descriptor, size, LoadLittle32(descriptor + 16));
 }

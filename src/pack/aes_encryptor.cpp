@@ -41,21 +41,21 @@ inline uint32_t LastRound(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 void EncryptBlock(const uint8_t roundKeys[aes::Rounds + 1][aes::BlockSize], uint8_t* block) {
   const uint8_t* rk = roundKeys[0];
-  uint32_t s0 = aes::Load(block) ^ aes::Load(rk), s1 = aes::Load(block + 4) ^ aes::Load(rk + 4);
-  uint32_t s2 = aes::Load(block + 8) ^ aes::Load(rk + 8), s3 = aes::Load(block + 12) ^ aes::Load(rk + 12);
+  uint32_t s0 = LoadBig32(block) ^ LoadBig32(rk), s1 = LoadBig32(block + 4) ^ LoadBig32(rk + 4);
+  uint32_t s2 = LoadBig32(block + 8) ^ LoadBig32(rk + 8), s3 = LoadBig32(block + 12) ^ LoadBig32(rk + 12);
   for (int round = 1; round < aes::Rounds; round++) {
     rk = roundKeys[round];
-    const uint32_t t0 = Round(s0, s1, s2, s3) ^ aes::Load(rk);
-    const uint32_t t1 = Round(s1, s2, s3, s0) ^ aes::Load(rk + 4);
-    const uint32_t t2 = Round(s2, s3, s0, s1) ^ aes::Load(rk + 8);
-    const uint32_t t3 = Round(s3, s0, s1, s2) ^ aes::Load(rk + 12);
+    const uint32_t t0 = Round(s0, s1, s2, s3) ^ LoadBig32(rk);
+    const uint32_t t1 = Round(s1, s2, s3, s0) ^ LoadBig32(rk + 4);
+    const uint32_t t2 = Round(s2, s3, s0, s1) ^ LoadBig32(rk + 8);
+    const uint32_t t3 = Round(s3, s0, s1, s2) ^ LoadBig32(rk + 12);
     s0 = t0, s1 = t1, s2 = t2, s3 = t3;
   }
   rk = roundKeys[aes::Rounds];
-  aes::Store(block, LastRound(s0, s1, s2, s3) ^ aes::Load(rk));
-  aes::Store(block + 4, LastRound(s1, s2, s3, s0) ^ aes::Load(rk + 4));
-  aes::Store(block + 8, LastRound(s2, s3, s0, s1) ^ aes::Load(rk + 8));
-  aes::Store(block + 12, LastRound(s3, s0, s1, s2) ^ aes::Load(rk + 12));
+  StoreBig32(block, LastRound(s0, s1, s2, s3) ^ LoadBig32(rk));
+  StoreBig32(block + 4, LastRound(s1, s2, s3, s0) ^ LoadBig32(rk + 4));
+  StoreBig32(block + 8, LastRound(s2, s3, s0, s1) ^ LoadBig32(rk + 8));
+  StoreBig32(block + 12, LastRound(s3, s0, s1, s2) ^ LoadBig32(rk + 12));
 }
 
 }  // namespace

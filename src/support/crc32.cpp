@@ -4,6 +4,7 @@
 // compiler, so no first call has to build them.
 #include "support/crc32.h"
 
+#include "support/byte_order.h"
 #include "support/cpu_features.h"
 #include "support/crc32_paths.h"
 
@@ -31,10 +32,6 @@ constexpr SlicingTables MakeSlicingTables() {
 constexpr SlicingTables Tables = MakeSlicingTables();
 static_assert(Tables.t[0][1] == 0x77073096u && Tables.t[0][255] == 0x2D02EF8Du);
 
-inline uint32_t Load32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // Below this the folding path's set-up costs more than it saves.
 constexpr uint32_t MinFoldedLength = 64;
 
@@ -43,8 +40,8 @@ constexpr uint32_t MinFoldedLength = 64;
 uint32_t UpdateCrc32Sliced(uint32_t crc, const uint8_t* data, size_t length) {
   const auto& t = Tables.t;
   for (; length >= 8; length -= 8, data += 8) {
-    const uint32_t low = Load32(data) ^ crc;
-    const uint32_t high = Load32(data + 4);
+    const uint32_t low = LoadLittle32(data) ^ crc;
+    const uint32_t high = LoadLittle32(data + 4);
     crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
           t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
   }

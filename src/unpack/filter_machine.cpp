@@ -9,6 +9,7 @@
 // off the end thus reads zero bits, not what an earlier program left there.
 #include "unpack/filter_machine.h"
 
+#include "support/byte_order.h"
 #include "support/crc32.h"
 #include "support/memory.h"
 #include "unpack/standard_filters.h"
@@ -114,14 +115,6 @@ void DecodeCommand(BitReader& input, FilterCommand& command, uint32_t index) {
     command.first.value = JumpTarget(command.first.value, index);
 }
 
-uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 uint32_t ZeroOrSign(uint32_t r) { return r == 0 ? ZeroFlag : (r & SignFlag); }
 
 }  // namespace
@@ -133,7 +126,7 @@ void FilterProgram::ShareCommands(FilterProgram& definition) {
 
 void SetGlobalWord(std::vector<uint8_t>& globalData, uint32_t offset, uint32_t value) {
   if (offset > globalData.size() || globalData.size() - offset < 4) return;
-  Store32(globalData.data() + offset, value);
+  StoreLittle32(globalData.data() + offset, value);
 }
 
 FilterMachine::FilterMachine() = default;
@@ -225,14 +218,14 @@ uint32_t FilterMachine::RunProgram(FilterProgram& program) {
   int64_t budget = instructionBudget;
   if (!Interpret(commands, count, budget) && count > 0) commands[0] = FilterCommand();
 
-  uint32_t start = Load32(memory + FilterGlobalAddress + GlobalResultStart) & FilterMemoryMask;
-  uint32_t size = Load32(memory + FilterGlobalAddress + GlobalBlockLength) & FilterMemoryMask;
+  uint32_t start = LoadLittle32(memory + FilterGlobalAddress + GlobalResultStart) & FilterMemoryMask;
+  uint32_t size = LoadLittle32(memory + FilterGlobalAddress + GlobalBlockLength) & FilterMemoryMask;
   if (start + size >= FilterMemorySize) start = size = 0;
   program.filteredData = memory + start;
   program.filteredSize = size;
 
   program.globalData.clear();
-  uint32_t keep = Load32(memory + FilterGlobalAddress + GlobalKeepSize);
+  uint32_t keep = LoadLittle32(memory + FilterGlobalAddress + GlobalKeepSize);
   if (keep > FilterUserGlobalLimit) keep = FilterUserGlobalLimit;
   if (keep > 0)
     program.globalData.assign(memory + FilterGlobalAddress,
@@ -261,12 +254,12 @@ bool FilterMachine::Interpret(FilterCommand* commands, uint32_t count, int64_t& 
     const bool byteMode = command.byteMode;
     uint8_t* p1 = place(command.first);
     uint8_t* p2 = place(command.second);
-    auto read = [byteMode](const uint8_t* p) -> uint32_t { return byteMode ? *p : Load32(p); };
+    auto read = [byteMode](const uint8_t* p) -> uint32_t { return byteMode ? *p : LoadLittle32(p); };
     auto write = [byteMode](uint8_t* p, uint32_t v) {
       if (byteMode)
         *p = uint8_t(v);
       else
-        Store32(p, v);
+        StoreLittle32(p, v);
     };
     const uint32_t mask = byteMode ? 0xFF : 0xFFFFFFFFu;
     uint32_t target = 0;
@@ -329,27 +322,27 @@ bool FilterMachine::Interpret(FilterCommand* commands, uint32_t count, int64_t& 
       case FilterOpcode::Ja: jump = (statusFlags & (CarryFlag | ZeroFlag)) == 0; break;
       case FilterOpcode::Push:
       case FilterOpcode::Pushf: {
-        uint32_t v = command.opcode == FilterOpcode::Push ? Load32(p1) : statusFlags;
+        uint32_t v = command.opcode == FilterOpcode::Push ? LoadLittle32(p1) : statusFlags;
         regs[7] -= 4;
-        Store32(stackTop(), v);
+        StoreLittle32(stackTop(), v);
         break;
       }
       case FilterOpcode::Pop:
-        Store32(p1, Load32(stackTop()));
+        StoreLittle32(p1, LoadLittle32(stackTop()));
         regs[7] += 4;
         break;
       case FilterOpcode::Popf:
-        statusFlags = Load32(stackTop());
+        statusFlags = LoadLittle32(stackTop());
         regs[7] += 4;
         break;
       case FilterOpcode::Call:
         regs[7] -= 4;
-        Store32(stackTop(), index + 1);
+        StoreLittle32(stackTop(), index + 1);
         jump = true;
         break;
       case FilterOpcode::Ret:
         if (regs[7] >= FilterMemorySize) return true;
-        target = Load32(stackTop());
+        target = LoadLittle32(stackTop());
         regs[7] += 4;
         goto taken;
       case FilterOpcode::Not: write(p1, ~read(p1)); break;
@@ -378,16 +371,16 @@ bool FilterMachine::Interpret(FilterCommand* commands, uint32_t count, int64_t& 
       }
       case FilterOpcode::Pusha:
         for (uint32_t i = 0; i < 8; i++)
-          Store32(mem + ((regs[7] - 4 - 4 * i) & FilterMemoryMask), regs[i]);
+          StoreLittle32(mem + ((regs[7] - 4 - 4 * i) & FilterMemoryMask), regs[i]);
         regs[7] -= 32;
         break;
       case FilterOpcode::Popa: {
         uint32_t s = regs[7];
-        for (uint32_t i = 0; i < 8; i++) regs[7 - i] = Load32(mem + ((s + 4 * i) & FilterMemoryMask));
+        for (uint32_t i = 0; i < 8; i++) regs[7 - i] = LoadLittle32(mem + ((s + 4 * i) & FilterMemoryMask));
         break;
       }
-      case FilterOpcode::Movzx: Store32(p1, *p2); break;
-      case FilterOpcode::Movsx: Store32(p1, uint32_t(int32_t(int8_t(*p2)))); break;
+      case FilterOpcode::Movzx: StoreLittle32(p1, *p2); break;
+      case FilterOpcode::Movsx: StoreLittle32(p1, uint32_t(int32_t(int8_t(*p2)))); break;
       case FilterOpcode::Xchg: {
         uint32_t a = read(p1), b = read(p2);
         write(p1, b);
@@ -426,7 +419,7 @@ bool FilterMachine::Interpret(FilterCommand* commands, uint32_t count, int64_t& 
       budget--;
       continue;
     }
-    target = Load32(p1);
+    target = LoadLittle32(p1);
   taken:
     if (target >= count) return true;
     if (--budget <= 0) return false;

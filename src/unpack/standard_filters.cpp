@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "support/byte_order.h"
+
 namespace {
 
 struct StandardProgram {
@@ -32,19 +34,8 @@ constexpr uint32_t TwoBlockLimit = FilterGlobalAddress / 2;
 
 const uint8_t ItaniumSlotMasks[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};
 
-uint32_t Load32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void Store32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
 void SetResultStart(uint8_t* memory, uint32_t start) {
-  Store32(memory + FilterGlobalAddress + GlobalResultStart, start);
+  StoreLittle32(memory + FilterGlobalAddress + GlobalResultStart, start);
 }
 
 // Relative CALL (0xE8) and JMP (0xE9) targets were turned into absolute ones
@@ -55,13 +46,13 @@ void RunE8(uint8_t* memory, uint32_t n, uint32_t base, bool alsoE9) {
   for (uint32_t i = 0; i < n - 4;) {
     uint8_t c = memory[i++];
     if (c != 0xE8 && !(alsoE9 && c == 0xE9)) continue;
-    int32_t address = int32_t(Load32(memory + i));
+    int32_t address = int32_t(LoadLittle32(memory + i));
     int32_t offset = int32_t(i + base);
     if (address < 0) {
       if (int32_t(uint32_t(address) + uint32_t(offset)) >= 0)
-        Store32(memory + i, uint32_t(address) + uint32_t(imageSize));
+        StoreLittle32(memory + i, uint32_t(address) + uint32_t(imageSize));
     } else if (address < imageSize) {
-      Store32(memory + i, uint32_t(address) - uint32_t(offset));
+      StoreLittle32(memory + i, uint32_t(address) - uint32_t(offset));
     }
     i += 4;
   }
@@ -69,13 +60,13 @@ void RunE8(uint8_t* memory, uint32_t n, uint32_t base, bool alsoE9) {
 
 // A bit field inside a 16-byte bundle, bits counted little-endian.
 uint32_t GetBundleBits(const uint8_t* bundle, uint32_t bit, uint32_t count) {
-  return (Load32(bundle + bit / 8) >> (bit & 7)) & ((1u << count) - 1);
+  return (LoadLittle32(bundle + bit / 8) >> (bit & 7)) & ((1u << count) - 1);
 }
 
 void SetBundleBits(uint8_t* bundle, uint32_t bit, uint32_t count, uint32_t value) {
   uint32_t mask = ((1u << count) - 1) << (bit & 7);
-  uint32_t word = Load32(bundle + bit / 8);
-  Store32(bundle + bit / 8, (word & ~mask) | ((value << (bit & 7)) & mask));
+  uint32_t word = LoadLittle32(bundle + bit / 8);
+  StoreLittle32(bundle + bit / 8, (word & ~mask) | ((value << (bit & 7)) & mask));
 }
 
 // Undoes the absolute form of IA-64 branch targets: the 20-bit immediate of
@@ -223,7 +214,7 @@ void RunUpcase(uint8_t* memory, uint32_t n) {
     }
     output[written++] = c;
   }
-  Store32(memory + FilterGlobalAddress + GlobalBlockLength, written);
+  StoreLittle32(memory + FilterGlobalAddress + GlobalBlockLength, written);
   SetResultStart(memory, n);
 }
 
