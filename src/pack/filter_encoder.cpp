@@ -18,7 +18,7 @@ static_assert(FilterUnit < DeltaLimit);
 // Above this the extractor's 32-bit position arithmetic would be ambiguous.
 const uint64_t E8E9OffsetLimit = 0x7F000000;
 
-const uint32_t DeltaChannelChoices[] = {1, 2, 3, 4, 8};
+constexpr uint32_t DeltaChannelChoices[] = {1, 2, 3, 4, 8};
 
 // x86 code has a call or jump with a near target (top byte 0x00 or 0xFF)
 // every few dozen bytes; other data rarely more than once per 16 KB.
@@ -49,15 +49,32 @@ uint32_t ChooseDeltaChannels(const uint8_t* p, uint32_t n) {
   for (uint32_t i = 0; i < n; i++) counts[p[i]]++;
   double raw = Order0Bits(counts, n);
   if (raw < 3.0) return 0;
+  // Every channel count's differences in one pass over the unit: the
+  // bytes before the first record of a channel differ from zero.
+  const uint32_t Choices = sizeof(DeltaChannelChoices) / sizeof(DeltaChannelChoices[0]);
+  const uint32_t Widest = 8;
+  static_assert(DeltaChannelChoices[Choices - 1] == Widest);
+  uint32_t diff[Choices][256] = {};
+  for (uint32_t i = 0; i < n && i < Widest; i++) {
+    for (uint32_t c = 0; c < Choices; c++) {
+      const uint32_t ch = DeltaChannelChoices[c];
+      diff[c][uint8_t(p[i] - (i >= ch ? p[i - ch] : 0))]++;
+    }
+  }
+  for (uint32_t i = Widest; i < n; i++) {
+    diff[0][uint8_t(p[i] - p[i - 1])]++;
+    diff[1][uint8_t(p[i] - p[i - 2])]++;
+    diff[2][uint8_t(p[i] - p[i - 3])]++;
+    diff[3][uint8_t(p[i] - p[i - 4])]++;
+    diff[4][uint8_t(p[i] - p[i - 8])]++;
+  }
   uint32_t best = 0;
   double bestBits = raw - 1.5;
-  for (uint32_t ch : DeltaChannelChoices) {
-    uint32_t diff[256] = {};
-    for (uint32_t i = 0; i < n; i++) diff[uint8_t(p[i] - (i >= ch ? p[i - ch] : 0))]++;
-    double bits = Order0Bits(diff, n);
+  for (uint32_t c = 0; c < Choices; c++) {
+    double bits = Order0Bits(diff[c], n);
     if (bits < bestBits && bits < raw * 0.7) {
       bestBits = bits;
-      best = ch;
+      best = DeltaChannelChoices[c];
     }
   }
   return best;
@@ -109,9 +126,10 @@ const std::vector<uint8_t>& StandardProgram(FilterKind kind) {
   return kind == FilterKind::E8E9 ? e8e9 : delta;
 }
 
-void PlanFilters(const uint8_t* data, uint64_t size, std::vector<FilterBlock>& blocks) {
-  for (uint64_t start = 0; start < size; start += FilterUnit) {
-    uint32_t n = uint32_t(size - start < FilterUnit ? size - start : FilterUnit);
+void PlanFilters(const uint8_t* data, uint64_t from, uint64_t to, std::vector<FilterBlock>& blocks) {
+  assert(from % FilterChunk == 0);
+  for (uint64_t start = from; start < to; start += FilterUnit) {
+    uint32_t n = uint32_t(to - start < FilterUnit ? to - start : FilterUnit);
     // Tiny pieces are not worth a record.
     if (n < 1024) break;
     const uint8_t* p = data + start;

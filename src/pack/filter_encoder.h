@@ -24,8 +24,10 @@ struct FilterBlock {
 const uint32_t FilterUnit = 0x10000;
 const uint32_t FilterChunk = 0x100000;
 
-// Appends the blocks of the entry that should be filtered, in order.
-void PlanFilters(const uint8_t* data, uint64_t size, std::vector<FilterBlock>& blocks);
+// Appends the blocks of the entry's bytes [from, to) that should be
+// filtered, in order; from is a multiple of FilterChunk. No block crosses a
+// chunk, so the chunks of an entry can be planned apart.
+void PlanFilters(const uint8_t* data, uint64_t from, uint64_t to, std::vector<FilterBlock>& blocks);
 
 // The forward transforms. in and out hold block.length bytes; in is the
 // block's original data.

@@ -25,7 +25,9 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -38,6 +40,20 @@ const LevelParams Levels[5] = {
     {96, 192, 2, 0x2000, 20, true, 0, 0xFFFF, 0xFFFF, false},
     {48, 128, 0, 0x1000, 20, true, 0, 0xFFFF, 0xFFFF, true},
 };
+
+// Runs task(k) for every k below count on up to `threads` threads, this one
+// among them.
+template <typename Task>
+void RunParallel(size_t count, int threads, const Task& task) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < count;) task(k);
+  };
+  std::vector<std::thread> pool;
+  for (size_t w = 1; w < std::min(size_t(std::max(threads, 1)), count); w++) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+}
 
 uint64_t PayloadBits(const Histograms& h, CodeLengths& lengths) {
   return CodedBits(h.main, lengths.Main(), MainSymbols) +
@@ -218,8 +234,10 @@ struct LzEncoder::State {
   bool HandOver(const uint8_t* data, size_t size, bool solid, ByteSink& out);
   bool Encode(const uint8_t* data, size_t size, bool solid, ByteSink& out);
 
+  void FilterEntry(const uint8_t* data, uint32_t size);
   // Parse and its conversion to symbols; positions are offsets in the entry.
-  void ParseSegments(uint32_t size, std::vector<std::vector<Step>>& steps);
+  void ParseAndTake(uint32_t size);
+  void TakeSteps(uint32_t& pos, const std::vector<Step>& steps);
   void TakeMatch(uint32_t pos, const Step& s);
   void TakeLiterals(uint32_t pos, uint32_t count);
   void AddToken(const Token& t);
@@ -344,10 +362,36 @@ void LzEncoder::State::TakeLiterals(uint32_t pos, uint32_t count) {
   }
 }
 
-// Parses every segment of the entry, on up to `threads` threads.
-void LzEncoder::State::ParseSegments(uint32_t size, std::vector<std::vector<Step>>& steps) {
+// Plans the entry's filters and applies them to its copy in the window, a
+// chunk per task.
+void LzEncoder::State::FilterEntry(const uint8_t* data, uint32_t size) {
+  std::vector<std::vector<FilterBlock>> planned((size + FilterChunk - 1) / FilterChunk);
+  uint8_t* window = stream.data() + entryOffset;
+  RunParallel(planned.size(), threads, [&](size_t k) {
+    const uint32_t from = uint32_t(k) * FilterChunk;
+    PlanFilters(data, from, std::min(size, from + FilterChunk), planned[k]);
+    for (const FilterBlock& b : planned[k]) ApplyFilter(b, data + b.start, window + b.start);
+  });
+  for (const std::vector<FilterBlock>& chunk : planned) filterBlocks.insert(filterBlocks.end(), chunk.begin(), chunk.end());
+}
+
+void LzEncoder::State::TakeSteps(uint32_t& pos, const std::vector<Step>& steps) {
+  for (const Step& s : steps) {
+    if (s.symbol == 0) {
+      TakeLiterals(pos, s.length);
+    } else {
+      TakeMatch(pos, s);
+    }
+    pos += s.length;
+  }
+}
+
+// Parses every segment of the entry and takes their steps in order. With
+// several threads, `threads` workers parse while this thread takes each
+// segment as soon as it is parsed, so that the serial half of the encoder
+// overlaps the parallel one.
+void LzEncoder::State::ParseAndTake(uint32_t size) {
   const size_t count = (size + SegmentSize - 1) / SegmentSize;
-  steps.resize(count);
   if (count == 0) return;
   ParseStart first, fresh;
   memcpy(first.recent, recent, sizeof(recent));
@@ -355,23 +399,49 @@ void LzEncoder::State::ParseSegments(uint32_t size, std::vector<std::vector<Step
   first.lastLength = lastLength;
   first.prices = prices;
   fresh.prices.SetDefaults();
-  const size_t workers = std::min(size_t(std::max(threads, 1)), count);
+  const size_t workers = std::min(size_t(threads), count);
   while (parsers.size() < workers) parsers.push_back(std::make_unique<SegmentParser>(params));
 
+  std::vector<std::vector<Step>> steps(count);
+  auto parse = [&](SegmentParser* parser, size_t k) {
+    const uint32_t start = entryOffset + uint32_t(k * SegmentSize);
+    // The first segment of a solid entry may reach into earlier entries.
+    const uint32_t floor = k == 0 ? 0 : entryOffset;
+    const uint32_t history = std::min(start - floor, HistorySize);
+    const uint32_t length = std::min<uint32_t>(SegmentSize, entryOffset + size - start);
+    parser->Parse(stream.data() + start - history, history, length, k == 0 ? first : fresh, steps[k]);
+  };
+  uint32_t pos = 0;
+  if (workers == 1) {
+    for (size_t k = 0; k < count; k++) {
+      parse(parsers[0].get(), k);
+      TakeSteps(pos, steps[k]);
+    }
+    return;
+  }
+
+  std::mutex lock;
+  std::condition_variable parsed;
+  std::vector<bool> done(count);
   std::atomic<size_t> next{0};
   auto work = [&](SegmentParser* parser) {
     for (size_t k; (k = next.fetch_add(1)) < count;) {
-      const uint32_t start = entryOffset + uint32_t(k * SegmentSize);
-      // The first segment of a solid entry may reach into earlier entries.
-      const uint32_t floor = k == 0 ? 0 : entryOffset;
-      const uint32_t history = std::min(start - floor, HistorySize);
-      const uint32_t length = std::min<uint32_t>(SegmentSize, entryOffset + size - start);
-      parser->Parse(stream.data() + start - history, history, length, k == 0 ? first : fresh, steps[k]);
+      parse(parser, k);
+      std::lock_guard<std::mutex> guard(lock);
+      done[k] = true;
+      parsed.notify_one();
     }
   };
   std::vector<std::thread> pool;
-  for (size_t w = 1; w < workers; w++) pool.emplace_back(work, parsers[w].get());
-  work(parsers[0].get());
+  for (size_t w = 0; w < workers; w++) pool.emplace_back(work, parsers[w].get());
+  for (size_t k = 0; k < count; k++) {
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      parsed.wait(guard, [&] { return bool(done[k]); });
+    }
+    TakeSteps(pos, steps[k]);
+    std::vector<Step>().swap(steps[k]);
+  }
   for (std::thread& t : pool) t.join();
 }
 
@@ -600,28 +670,15 @@ bool LzEncoder::State::Encode(const uint8_t* data, size_t size, bool solid, Byte
   recordPool.clear();
   filterBlocks.clear();
   nextFilter = 0;
-  if (useFilters) PlanFilters(data, size, filterBlocks);
 
   if (stream.size() > HistorySize) stream.erase(stream.begin(), stream.end() - HistorySize);
   entryOffset = uint32_t(stream.size());
   stream.insert(stream.end(), data, data + size);
   // Filtered blocks go into the window transformed: the decoder's window
   // holds the transformed bytes too, and undoes the filter on output.
-  for (const FilterBlock& b : filterBlocks) ApplyFilter(b, data + b.start, stream.data() + entryOffset + b.start);
+  if (useFilters) FilterEntry(data, uint32_t(size));
 
-  std::vector<std::vector<Step>> steps;
-  ParseSegments(uint32_t(size), steps);
-  uint32_t pos = 0;
-  for (const std::vector<Step>& segment : steps) {
-    for (const Step& s : segment) {
-      if (s.symbol == 0) {
-        TakeLiterals(pos, s.length);
-      } else {
-        TakeMatch(pos, s);
-      }
-      pos += s.length;
-    }
-  }
+  ParseAndTake(uint32_t(size));
   EmitFilterRecords(uint32_t(size), 0);
   ConsiderSplit(true);
   DrainBits();

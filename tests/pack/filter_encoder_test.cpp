@@ -103,7 +103,7 @@ TEST(FilterEncoder, PlanPicksE8E9ForCodeAndDeltaForRecordsOnly) {
   data.insert(data.end(), table.begin(), table.end());
   data.insert(data.end(), text.begin(), text.end());
   std::vector<FilterBlock> blocks;
-  PlanFilters(data.data(), data.size(), blocks);
+  PlanFilters(data.data(), 0, data.size(), blocks);
   ASSERT_EQ(blocks.size(), 3u);
   EXPECT_EQ(blocks[0].kind, FilterKind::E8E9);  // units 0 and 1 joined
   EXPECT_EQ(blocks[0].start, 0u);
