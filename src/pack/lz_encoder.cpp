@@ -391,7 +391,8 @@ void LzEncoder::State::TakeSteps(uint32_t& pos, const std::vector<Step>& steps) 
 // segment as soon as it is parsed, so that the serial half of the encoder
 // overlaps the parallel one.
 void LzEncoder::State::ParseAndTake(uint32_t size) {
-  const size_t count = (size + SegmentSize - 1) / SegmentSize;
+  const uint32_t segment = SegmentLength(size, params.optimal);
+  const size_t count = (size + segment - 1) / segment;
   if (count == 0) return;
   ParseStart first, fresh;
   memcpy(first.recent, recent, sizeof(recent));
@@ -404,11 +405,11 @@ void LzEncoder::State::ParseAndTake(uint32_t size) {
 
   std::vector<std::vector<Step>> steps(count);
   auto parse = [&](SegmentParser* parser, size_t k) {
-    const uint32_t start = entryOffset + uint32_t(k * SegmentSize);
+    const uint32_t start = entryOffset + uint32_t(k * segment);
     // The first segment of a solid entry may reach into earlier entries.
     const uint32_t floor = k == 0 ? 0 : entryOffset;
     const uint32_t history = std::min(start - floor, HistorySize);
-    const uint32_t length = std::min<uint32_t>(SegmentSize, entryOffset + size - start);
+    const uint32_t length = std::min<uint32_t>(segment, entryOffset + size - start);
     parser->Parse(stream.data() + start - history, history, length, k == 0 ? first : fresh, steps[k]);
   };
   uint32_t pos = 0;

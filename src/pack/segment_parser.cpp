@@ -1,6 +1,7 @@
 #include "pack/segment_parser.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 int32_t SegmentParser::NewMatchCost(uint32_t length, uint32_t distance) const {
@@ -22,21 +23,40 @@ int32_t SegmentParser::RecentMatchCost(int index, uint32_t length) const {
   return prices.main[RecentDistanceCode + index] + prices.repeatLength[slot] + LengthBits[slot] * 16;
 }
 
+// A lazy parse longer than the finder's window gets its bytes a little at
+// a time: never more than the finder's slack (WindowSize - MaxDistance)
+// ahead of the position searched, so that sliding its buffer keeps every
+// byte a match from here on can reach, and always a longest match ahead.
+void SegmentParser::Feed(uint32_t pos) {
+  const uint32_t FeedLow = 0x400, FeedAhead = MatchFinder::WindowSize - MatchFinder::MaxDistance;
+  static_assert(FeedLow > MaxMatch + 8 && FeedAhead > FeedLow);
+  const uint32_t have = finder.End();
+  if (have >= end || have >= pos + FeedLow) return;
+  finder.Append(source + (have - sourceBase), std::min(end, pos + FeedAhead) - have);
+}
+
 Choice SegmentParser::Evaluate(uint32_t pos) {
+  Feed(pos);
   while (insertedUpTo < pos) finder.Insert(insertedUpTo++);
   Choice best;
   uint32_t maxLength = std::min(MaxMatch, end - pos);
   if (maxLength < 2) return best;
   const int32_t lit = prices.literalAverage;
   // What the covered bytes would cost as literals: their own prices for the
-  // first bytes, where short matches are decided, the average beyond.
-  int32_t literalPrefix[17];
+  // first bytes, where short matches are decided, the average beyond. The
+  // sums are made as far as a candidate needs them: most positions have
+  // none or only short ones.
+  const uint32_t PricedBytes = 16;
+  int32_t literalPrefix[PricedBytes + 1];
   literalPrefix[0] = 0;
-  for (uint32_t i = 0; i < 16; i++) {
-    literalPrefix[i + 1] = literalPrefix[i] + (i < maxLength ? prices.main[finder.At(pos + i)] : lit);
-  }
+  uint32_t priced = 0;
+  const uint8_t* bytes = finder.Pointer(pos);
   auto consider = [&](uint16_t symbol, uint32_t length, uint32_t distance, int32_t cost) {
-    int32_t covered = length <= 16 ? literalPrefix[length] : literalPrefix[16] + int32_t(length - 16) * lit;
+    const uint32_t head = std::min(length, PricedBytes);
+    for (; priced < head; priced++) {
+      literalPrefix[priced + 1] = literalPrefix[priced] + (priced < maxLength ? prices.main[bytes[priced]] : lit);
+    }
+    int32_t covered = literalPrefix[head] + int32_t(length - head) * lit;
     int32_t gain = covered - cost;
     if (gain > best.gain) best = Choice{symbol, length, distance, gain};
   };
@@ -46,7 +66,9 @@ Choice SegmentParser::Evaluate(uint32_t pos) {
   }
   for (int i = 0; i < 4; i++) {
     uint32_t d = recent[i];
-    if (!finder.Reachable(pos, d)) continue;
+    // Most recent distances fail at once: the first two bytes decide that
+    // without a call.
+    if (!finder.Reachable(pos, d) || bytes[0] != bytes[-int64_t(d)] || bytes[1] != bytes[1 - int64_t(d)]) continue;
     uint32_t len = finder.MatchLength(pos, d, std::min(MaxRecentMatch, maxLength));
     if (len >= 2) consider(uint16_t(RecentDistanceCode + i), len, d, RecentMatchCost(i, len));
   }
@@ -111,7 +133,12 @@ void SegmentParser::Parse(const uint8_t* bytes, uint32_t historySize, uint32_t s
   if (finder.NeedsRestart(finder.End() + historySize + size)) finder.RestartAt(finder.End());
   finder.StartFresh();
   uint32_t pos = finder.End();
-  finder.Append(bytes, historySize + size);
+  source = bytes;
+  sourceBase = pos;
+  // The optimal parse takes its segment at once (SegmentLength keeps it
+  // within the window); the lazy one through Feed.
+  assert(!params.optimal || historySize + size <= MatchFinder::WindowSize);
+  finder.Append(bytes, historySize + (params.optimal ? size : 0));
   // The 2- and 3-byte tables reach back 8 KB at most.
   const uint32_t nearHistory = std::min(historySize, 0x2000u);
   finder.InsertFar(pos, pos + historySize - nearHistory);

@@ -10,6 +10,7 @@
 #include "pack/lz_symbols.h"
 #include "pack/match_finder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,18 @@ struct LevelParams {
 
 inline constexpr uint32_t SegmentSize = 0x100000;
 inline constexpr uint32_t HistorySize = 0x300000;
+// Every segment enters its history into a fresh match finder, which costs
+// about as much per byte as parsing it. The lazy parse cuts large entries
+// into at most this many longer segments instead, so that the history is a
+// smaller share of the work while there are still enough segments to keep
+// many threads busy. The optimal parse keeps SegmentSize: its match lists
+// grow with the segment.
+inline constexpr uint32_t SegmentsPerEntry = 16;
+inline uint32_t SegmentLength(uint32_t entrySize, bool optimal) {
+  const uint32_t Granule = 0x10000;
+  const uint32_t even = (entrySize / SegmentsPerEntry + Granule - 1) / Granule * Granule;
+  return optimal ? SegmentSize : std::max(SegmentSize, even);
+}
 // The optimal parse prices its later passes with the code lengths of what
 // the pass before it chose within each region of this many bytes.
 inline constexpr uint32_t OptimalRegionSize = 0x10000;
@@ -75,6 +88,7 @@ public:
              std::vector<Step>& out);
 
 private:
+  void Feed(uint32_t pos);
   Choice Evaluate(uint32_t pos);
   int32_t NewMatchCost(uint32_t length, uint32_t distance) const;
   int32_t RecentMatchCost(int index, uint32_t length) const;
@@ -107,6 +121,10 @@ private:
   uint32_t lastLength = 0;
   uint32_t insertedUpTo = 0;
   uint32_t end = 0;
+  // The segment's bytes still to go into the finder start at
+  // source[finder.End() - sourceBase].
+  const uint8_t* source = nullptr;
+  uint32_t sourceBase = 0;
   Histograms counts;  // tokens since the prices were last set
   uint32_t counted = 0;
   std::vector<Step>* steps = nullptr;

@@ -189,6 +189,25 @@ TEST(LzEncoder, NineMegabytesWrapTheWindow) {
   RoundTrip(1, {{first, false}, {second, true}});
 }
 
+TEST(LzEncoder, LongSegmentsOfLargeEntriesSlideTheirFinder) {
+  // An entry large enough for the lazy parse to cut it into segments longer
+  // than the window minus their history, so that each segment's match
+  // finder slides its buffer while it parses; pieces copied from 1 MB to
+  // almost the farthest distance back need bytes from before a slide.
+  Bytes data = RandomBytes(17 << 20, 14);
+  std::mt19937 rng(15);
+  for (size_t pos = 4 << 20; pos + 5000 < data.size(); pos += 3000 + rng() % 20000) {
+    size_t distance = (1 << 20) + rng() % ((3 << 20) - 0x1000);
+    memcpy(&data[pos], &data[pos - distance], 1000 + rng() % 3000);
+  }
+  std::vector<Bytes> single, several;
+  size_t packed = 0;
+  RoundTrip(3, {{data, false}}, nullptr, false, &packed, 1, &single);
+  EXPECT_LT(packed, data.size() * 92 / 100);
+  RoundTrip(3, {{data, false}}, nullptr, false, nullptr, 2, &several);
+  EXPECT_EQ(single, several);
+}
+
 // Level 5 weighs every match found by its price in bits; it must pack
 // smaller than the lazy choice of level 4 on text and on long repeats.
 TEST(LzEncoder, OptimalParseBeatsLazyParse) {
