@@ -1,20 +1,14 @@
 #include "pack/bit_writer.h"
 
 void PackedBitWriter::WriteBits(uint32_t value, unsigned count) {
-  // Feed in pieces of at most 16 bits so that pending (up to 7 bits) plus the
-  // piece never overflows 32 bits.
-  while (count > 0) {
-    unsigned take = count > 16 ? 16 : count;
-    count -= take;
-    uint32_t piece = (value >> count) & ((1u << take) - 1);
-    pending = (pending << take) | piece;
-    pendingBits += take;
-    while (pendingBits >= 8) {
-      pendingBits -= 8;
-      bytes.push_back(uint8_t(pending >> pendingBits));
-    }
-    pending &= (1u << pendingBits) - 1;
+  // pending holds at most 7 bits between calls, so 64 bits take any piece.
+  pending = (pending << count) | (value & ((uint64_t(1) << count) - 1));
+  pendingBits += count;
+  while (pendingBits >= 8) {
+    pendingBits -= 8;
+    bytes.push_back(uint8_t(pending >> pendingBits));
   }
+  pending &= (1u << pendingBits) - 1;
 }
 
 void PackedBitWriter::AlignToByte() {

@@ -24,6 +24,6 @@ public:
 
 private:
   std::vector<uint8_t> bytes;
-  uint32_t pending = 0;      // the low pendingBits bits are not yet in bytes
+  uint64_t pending = 0;      // the low pendingBits bits are not yet in bytes
   unsigned pendingBits = 0;  // 0..7 between calls
 };

@@ -22,15 +22,17 @@ constexpr uint32_t DeltaChannelChoices[] = {1, 2, 3, 4, 8};
 
 // x86 code has a call or jump with a near target (top byte 0x00 or 0xFF)
 // every few dozen bytes; other data rarely more than once per 16 KB.
+// Code reaches the count within its first few KB.
 bool LooksLikeX86(const uint8_t* p, uint32_t n) {
+  const uint32_t enough = n / 1024;
   uint32_t hits = 0;
-  for (uint32_t i = 0; i + 5 <= n; i++) {
+  for (uint32_t i = 0; i + 5 <= n && hits < enough; i++) {
     if ((p[i] & 0xFE) == 0xE8 && (p[i + 4] == 0 || p[i + 4] == 0xFF)) {
       hits++;
       i += 4;
     }
   }
-  return hits >= n / 1024;
+  return hits >= enough;
 }
 
 double Order0Bits(const uint32_t* counts, uint32_t total) {

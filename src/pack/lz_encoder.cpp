@@ -215,6 +215,10 @@ struct LzEncoder::State {
   std::vector<Token> tokens;  // open block, then the chunk being collected
   size_t openEnd = 0;
   Histograms openHist, chunkHist;
+  // The open block's estimate, kept from the decision that made the block
+  // until a block is written (the estimate depends on the last tables).
+  uint64_t openBits = 0;
+  bool openBitsKnown = false;
   bool entryHasBlock = false;  // a block of this entry has been written
   bool entrySolid = false;
 
@@ -462,17 +466,22 @@ void LzEncoder::State::ConsiderSplit(bool force) {
   if (openEnd == 0) {
     openHist = chunkHist;
     openEnd = tokens.size();
+    openBitsKnown = false;
   } else if (tokens.size() > openEnd) {
     Histograms merged = openHist;
     merged.Add(chunkHist);
     uint64_t together = EstimateBlock(merged, previousLengths);
-    uint64_t apart = EstimateBlock(openHist, previousLengths) + EstimateBlock(chunkHist, previousLengths);
+    if (!openBitsKnown) openBits = EstimateBlock(openHist, previousLengths);
+    uint64_t apart = openBits + EstimateBlock(chunkHist, previousLengths);
     if (together <= apart && tokens.size() <= MaxBlockTokens) {
       openHist = merged;
+      openBits = together;
+      openBitsKnown = true;
     } else {
       WriteBlock(tokens.data(), openEnd, false);
       tokens.erase(tokens.begin(), tokens.begin() + ptrdiff_t(openEnd));
       openHist = chunkHist;
+      openBitsKnown = false;
     }
     openEnd = tokens.size();
   }
@@ -482,6 +491,7 @@ void LzEncoder::State::ConsiderSplit(bool force) {
     tokens.clear();
     openEnd = 0;
     openHist.Clear();
+    openBitsKnown = false;
   }
 }
 

@@ -61,7 +61,7 @@ Choice SegmentParser::Evaluate(uint32_t pos) {
     if (gain > best.gain) best = Choice{symbol, length, distance, gain};
   };
   if (lastLength != 0 && lastLength <= maxLength && finder.Reachable(pos, lastDistance) &&
-      finder.MatchLength(pos, lastDistance, lastLength) == lastLength) {
+      bytes[0] == bytes[-int64_t(lastDistance)] && finder.MatchLength(pos, lastDistance, lastLength) == lastLength) {
     consider(RepeatLastCode, lastLength, lastDistance, prices.main[RepeatLastCode]);
   }
   for (int i = 0; i < 4; i++) {
