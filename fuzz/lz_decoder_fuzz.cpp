@@ -8,36 +8,12 @@
 // looping program then costs little, and the fuzzer spends its time on
 // inputs that reach new code rather than on ones that only spin.
 #include <cstdint>
-#include <cstdlib>
 
-#include "unpack/lz_decoder.h"
+#include "two_entries.h"
 
 namespace {
 
 constexpr uint32_t FuzzFilterBudget = 100000;
-
-class FuzzIo final : public PackedIo {
-public:
-  const uint8_t* data = nullptr;
-  size_t left = 0;
-  uint64_t written = 0;
-  uint32_t checksum = 0;
-
-  int32_t ReadPacked(uint8_t* buffer, int32_t count) override {
-    size_t n = static_cast<size_t>(count);
-    if (n > left) n = left;
-    for (size_t i = 0; i < n; ++i) buffer[i] = data[i];
-    data += n;
-    left -= n;
-    return static_cast<int32_t>(n);
-  }
-
-  void WriteUnpacked(const uint8_t* bytes, uint32_t count) override {
-    // Touch every byte so that reads of uninitialised or freed memory show.
-    for (uint32_t i = 0; i < count; ++i) checksum = checksum * 31 + bytes[i];
-    written += count;
-  }
-};
 
 }  // namespace
 
@@ -61,18 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return created;
   }();
   if (!decoder->AllocateWindow()) return 0;
-  const struct {
-    const uint8_t* bytes;
-    size_t length;
-    bool solid;
-  } entries[2] = {{data, first, false}, {data + first, size - first, solid}};
-  for (const auto& entry : entries) {
-    io.data = entry.bytes;
-    io.left = entry.length;
-    io.written = 0;
-    decoder->targetSize = target;
-    decoder->DecodeEntry(version, entry.solid);
-    if (io.written > static_cast<uint64_t>(target)) abort();
-  }
+  const FuzzEntry entries[2] = {{data, first, false}, {data + first, size - first, solid}};
+  DecodeTwoEntries(*decoder, io, version, target, entries);
   return 0;
 }

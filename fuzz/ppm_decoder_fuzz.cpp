@@ -10,36 +10,9 @@
 // The decoder must neither crash nor hang, never read or write outside its
 // arena, and never hand out more bytes than the entry's size.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "unpack/lz_decoder.h"
-
-namespace {
-
-class FuzzIo final : public PackedIo {
-public:
-  const uint8_t* data = nullptr;
-  size_t left = 0;
-  uint64_t written = 0;
-  uint32_t checksum = 0;
-
-  int32_t ReadPacked(uint8_t* buffer, int32_t count) override {
-    size_t n = static_cast<size_t>(count);
-    if (n > left) n = left;
-    for (size_t i = 0; i < n; ++i) buffer[i] = data[i];
-    data += n;
-    left -= n;
-    return static_cast<int32_t>(n);
-  }
-
-  void WriteUnpacked(const uint8_t* bytes, uint32_t count) override {
-    for (uint32_t i = 0; i < count; ++i) checksum = checksum * 31 + bytes[i];
-    written += count;
-  }
-};
-
-}  // namespace
+#include "two_entries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
@@ -56,18 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzIo io;
   static LzDecoder* decoder = new LzDecoder(io);
   if (!decoder->AllocateWindow()) return 0;
-  const struct {
-    const uint8_t* bytes;
-    size_t length;
-    bool solid;
-  } entries[2] = {{stream.data(), first, false}, {stream.data() + first, stream.size() - first, solid}};
-  for (const auto& entry : entries) {
-    io.data = entry.bytes;
-    io.left = entry.length;
-    io.written = 0;
-    decoder->targetSize = target;
-    decoder->DecodeEntry(29, entry.solid);
-    if (io.written > static_cast<uint64_t>(target)) abort();
-  }
+  const FuzzEntry entries[2] = {{stream.data(), first, false}, {stream.data() + first, stream.size() - first, solid}};
+  DecodeTwoEntries(*decoder, io, 29, target, entries);
   return 0;
 }
