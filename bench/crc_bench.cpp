@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/cpu_features.h"
 #include "support/crc32.h"
 #include "support/crc32_paths.h"
@@ -19,10 +20,6 @@ constexpr int Runs = 7;
 constexpr size_t Bytes = 64 << 20;
 // UpdateCrc32 takes a 32-bit length; the data pipe feeds it buffers of this order.
 constexpr size_t Chunk = 1 << 20;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 using Update = uint32_t (*)(uint32_t crc, const uint8_t* data, size_t length);
 

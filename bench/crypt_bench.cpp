@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "crypt/aes.h"
 #include "crypt/cpu_features.h"
 #include "crypt/key_derivation.h"
@@ -24,10 +25,6 @@ constexpr int Runs = 9;
 constexpr uint32_t KdfRounds = 0x40000;
 constexpr size_t AesBytes = 64 << 20;
 const uint8_t Salt[8] = {0x5A, 0x17, 0x33, 0x90, 0x01, 0xC4, 0x7E, 0x2B};
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // The bytes one derivation hashes: password as UTF-16LE and salt, then the
 // round number, for every round.

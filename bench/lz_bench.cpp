@@ -3,50 +3,26 @@
 // per level for scripts/bench:
 //   level <n> <original bytes> <packed bytes> <encode seconds> <decode seconds>
 // Decode time is the best of several runs; every run is checked byte-exact.
-#include "pack/lz_encoder.h"
-#include "unpack/lz_decoder.h"
-#include "unpack/packed_io.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
+#include "pack/lz_encoder.h"
+#include "unpack/lz_decoder.h"
+
 namespace {
 
-class BenchIo final : public PackedIo {
+class BenchIo final : public MemoryPackedIo {
 public:
-  const std::vector<uint8_t>* packed = nullptr;
-  size_t readPos = 0;
   std::vector<uint8_t> output;
 
-  int32_t ReadPacked(uint8_t* buffer, int32_t count) override {
-    size_t n = packed->size() - readPos;
-    if (n > size_t(count)) n = size_t(count);
-    memcpy(buffer, packed->data() + readPos, n);
-    readPos += n;
-    return int32_t(n);
-  }
   void WriteUnpacked(const uint8_t* data, uint32_t count) override {
     output.insert(output.end(), data, data + count);
   }
 };
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-bool ReadFile(const char* path, std::vector<uint8_t>& data) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  uint8_t buffer[1 << 16];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) data.insert(data.end(), buffer, buffer + n);
-  fclose(f);
-  return true;
-}
 
 }  // namespace
 

@@ -8,11 +8,6 @@
 //     <best decode seconds> <crc> <peak resident KB>
 // The CRC-32 of the original and of the decoded bytes let the script check
 // the round trip without the decoder holding the original.
-#include "pack/ppm_encoder.h"
-#include "support/crc32.h"
-#include "unpack/lz_decoder.h"
-#include "unpack/packed_io.h"
-
 #include <sys/resource.h>
 
 #include <chrono>
@@ -22,37 +17,19 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
+#include "pack/ppm_encoder.h"
+#include "support/crc32.h"
+#include "unpack/lz_decoder.h"
+
 namespace {
 
-class CountingIo final : public PackedIo {
+class CountingIo final : public MemoryPackedIo {
 public:
-  const std::vector<uint8_t>* packed = nullptr;
-  size_t readPos = 0;
   uint32_t crc = 0xFFFFFFFFu;
 
-  int32_t ReadPacked(uint8_t* buffer, int32_t count) override {
-    size_t n = packed->size() - readPos;
-    if (n > size_t(count)) n = size_t(count);
-    memcpy(buffer, packed->data() + readPos, n);
-    readPos += n;
-    return int32_t(n);
-  }
   void WriteUnpacked(const uint8_t* data, uint32_t count) override { crc = UpdateCrc32(crc, data, count); }
 };
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-bool ReadFile(const char* path, std::vector<uint8_t>& data) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  uint8_t buffer[1 << 16];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) data.insert(data.end(), buffer, buffer + n);
-  fclose(f);
-  return true;
-}
 
 int Pack(const char* input, const char* output, uint32_t order, uint32_t megabytes) {
   std::vector<uint8_t> data;
