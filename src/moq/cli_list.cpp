@@ -8,7 +8,6 @@
 #include "archive/volume_switch.h"
 #include "format/file_attributes.h"
 #include "moq/cli_commands.h"
-#include "moq/cli_printable.h"
 #include "moq/cli_terminal_hooks.h"
 #include "moq/cli_text.h"
 #include "report/errors.h"
@@ -205,7 +204,7 @@ void ListArchive(const CliOptions& options, char* password) {
   Print(facts);
   if (haveCommentText) {
     Print("\nComment:");
-    Print(EscapeForTerminal(std::string(reinterpret_cast<const char*>(commentText.items), size_t(commentText.count))));
+    Print(ShowableLines(std::string(reinterpret_cast<const char*>(commentText.items), size_t(commentText.count))));
   }
 }
 

@@ -1,8 +1,9 @@
-// Text on its way to the terminal. Names come from archives and file
-// systems, and a control character in one (an escape sequence, a carriage
-// return) would let an archive redraw what the user sees: forge a row of a
-// listing, erase a warning. Everything moq prints that it did not write
-// itself passes through Showable.
+// Text on its way to the terminal. Names and comments come from archives and
+// file systems, and a control character in one (an escape sequence, a
+// carriage return) would let an archive redraw what the user sees: forge a
+// row of a listing, erase a warning, retitle the window. Everything moq
+// prints that it did not write itself passes through Showable or
+// ShowableLines.
 #pragma once
 
 #include <string>
@@ -11,3 +12,8 @@
 // (U+0080..U+009F) written as a visible escape ("\x1b", "\u009b").
 std::string Showable(const char* text);
 inline std::string Showable(const std::string& text) { return Showable(text.c_str()); }
+
+// Text of several lines, such as an archive comment: line feeds and tabs
+// stay, CR LF becomes a line feed, everything else is escaped as by
+// Showable, NUL bytes included.
+std::string ShowableLines(const std::string& text);
