@@ -51,10 +51,11 @@ uint32_t ChooseDeltaChannels(const uint8_t* p, uint32_t n) {
   for (uint32_t i = 0; i < n; i++) counts[p[i]]++;
   double raw = Order0Bits(counts, n);
   if (raw < 3.0) return 0;
-  // Every channel count's differences in one pass over the unit: the
-  // bytes before the first record of a channel differ from zero.
+  // Every channel count's differences in one pass over a sample of the
+  // unit: the first piece of every four, enough to see a table's records.
+  // The bytes before the first record of a channel differ from zero.
   const uint32_t Choices = sizeof(DeltaChannelChoices) / sizeof(DeltaChannelChoices[0]);
-  const uint32_t Widest = 8;
+  const uint32_t Widest = 8, Piece = 1024, Stride = 4 * Piece;
   static_assert(DeltaChannelChoices[Choices - 1] == Widest);
   uint32_t diff[Choices][256] = {};
   for (uint32_t i = 0; i < n && i < Widest; i++) {
@@ -63,17 +64,22 @@ uint32_t ChooseDeltaChannels(const uint8_t* p, uint32_t n) {
       diff[c][uint8_t(p[i] - (i >= ch ? p[i - ch] : 0))]++;
     }
   }
-  for (uint32_t i = Widest; i < n; i++) {
-    diff[0][uint8_t(p[i] - p[i - 1])]++;
-    diff[1][uint8_t(p[i] - p[i - 2])]++;
-    diff[2][uint8_t(p[i] - p[i - 3])]++;
-    diff[3][uint8_t(p[i] - p[i - 4])]++;
-    diff[4][uint8_t(p[i] - p[i - 8])]++;
+  uint32_t sampled = n < Widest ? n : Widest;
+  for (uint32_t from = 0; from < n; from += Stride) {
+    const uint32_t to = n - from < Piece ? n : from + Piece;
+    for (uint32_t i = from < Widest ? Widest : from; i < to; i++) {
+      diff[0][uint8_t(p[i] - p[i - 1])]++;
+      diff[1][uint8_t(p[i] - p[i - 2])]++;
+      diff[2][uint8_t(p[i] - p[i - 3])]++;
+      diff[3][uint8_t(p[i] - p[i - 4])]++;
+      diff[4][uint8_t(p[i] - p[i - 8])]++;
+      sampled++;
+    }
   }
   uint32_t best = 0;
   double bestBits = raw - 1.5;
   for (uint32_t c = 0; c < Choices; c++) {
-    double bits = Order0Bits(diff[c], n);
+    double bits = Order0Bits(diff[c], sampled);
     if (bits < bestBits && bits < raw * 0.7) {
       bestBits = bits;
       best = DeltaChannelChoices[c];
