@@ -65,13 +65,15 @@ void PpmArena::CreateArena(uint32_t megabytes) {
   ReleaseArena();
   const uint32_t usable = size / UnitSize * UnitSize;
   const uint32_t total = usable + UnitSize;
-  heap = static_cast<uint8_t*>(MemAlloc(total));
+  // The model reaches all over the arena, symbol after symbol: on large
+  // pages those reads miss the TLB far less. The block comes zeroed, and
+  // only the pages the model touches are ever backed. The units area ends
+  // at `size`, and gluing reads a stamp just past the last block: the zero
+  // bytes beyond never look like a free block.
+  heap = static_cast<uint8_t*>(MemAllocLargeZeroed(total));
   if (heap == nullptr) {
     OutOfMemory();
   }
-  // The units area ends at `size`, and gluing reads a stamp just past the
-  // last block; the few bytes beyond must never look like a free block.
-  MemFill(heap + size, 0, total - size);
   arenaSize = size;
   heapEnd = usable;
   blockSize = total;
@@ -79,8 +81,8 @@ void PpmArena::CreateArena(uint32_t megabytes) {
 
 void PpmArena::ReleaseArena() {
   if (arenaSize != 0) {
+    MemFreeLarge(heap, blockSize);
     arenaSize = 0;
-    MemFree(heap);
     heap = nullptr;
     heapEnd = 0;
     blockSize = 0;
