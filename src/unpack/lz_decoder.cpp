@@ -460,15 +460,23 @@ bool LzDecoder::LzSteps() {
 }
 
 bool LzDecoder::PpmStep() {
-  const int32_t symbol = DecodePpmSymbol();
-  if (symbol == -1) {
-    ppm.ResetMinimal();
-    blockMode = BlockMode::Lz;
-    return false;
-  }
-  if (symbol != ppmEscape) {
-    PutByte(static_cast<uint8_t>(symbol));
-    return true;
+  // Plain bytes are nearly all of a PPM block: they are decoded here in a
+  // run, back to the main loop only when it has to refill or flush.
+  for (;;) {
+    const int32_t symbol = DecodePpmSymbol();
+    if (symbol == -1) {
+      ppm.ResetMinimal();
+      blockMode = BlockMode::Lz;
+      return false;
+    }
+    if (symbol == ppmEscape) {
+      break;
+    }
+    window[writePos] = static_cast<uint8_t>(symbol);
+    writePos = (writePos + 1) & WindowMask;
+    if (input.bytePos > refillBorder || ((flushPos - writePos) & WindowMask) < PpmFlushMargin) {
+      return true;
+    }
   }
   switch (DecodePpmSymbol()) {
     case PpmNewTablesEscape:

@@ -7,29 +7,12 @@
 // empty intervals and broken suffix chains end in -1.
 #include "unpack/ppm_decoder.h"
 
-#include "format/ppm_stream.h"
 void RangeDecoder::Start(PpmInput& in) {
   low = 0;
   range = 0xFFFFFFFF;
   code = 0;
   for (int i = 0; i < 4; ++i) {
     code = (code << 8) | in.NextByte();
-  }
-}
-
-// Carry-less: when the range straddles a top-byte boundary and has become
-// small, it is cut to the part below the boundary.
-void RangeDecoder::Normalize(PpmInput& in) {
-  for (;;) {
-    if ((low ^ (low + range)) >= RangeTop) {
-      if (range >= RangeBottom) {
-        return;
-      }
-      range = (0 - low) & (RangeBottom - 1);
-    }
-    code = (code << 8) | in.NextByte();
-    range <<= 8;
-    low <<= 8;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "format/ppm_stream.h"
 #include "unpack/bit_reader.h"
 #include "unpack/ppm_model.h"
 
@@ -59,7 +60,21 @@ public:
     range *= counts.high - counts.low;
     return true;
   }
-  void Normalize(PpmInput& in);
+  // Carry-less: when the range straddles a top-byte boundary and has become
+  // small, it is cut to the part below the boundary.
+  void Normalize(PpmInput& in) {
+    for (;;) {
+      if ((low ^ (low + range)) >= RangeTop) {
+        if (range >= RangeBottom) {
+          return;
+        }
+        range = (0 - low) & (RangeBottom - 1);
+      }
+      code = (code << 8) | in.NextByte();
+      range <<= 8;
+      low <<= 8;
+    }
+  }
 
 private:
   uint32_t low = 0;

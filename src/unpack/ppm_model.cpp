@@ -12,50 +12,9 @@
 
 #include <cstring>
 
-namespace {
+#include "unpack/ppm_tables.h"
 
-constexpr uint16_t BinaryInitValues[8] = {0x3CDD, 0x1F3F, 0x59BF, 0x48F3, 0x64A1, 0x5ABC, 0x6632, 0x6051};
-constexpr uint8_t InitialEscapeValues[16] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2};
-
-struct LookupTables {
-  uint8_t binaryColumnForCount[256];
-  uint8_t estimatorRowForCount[256];
-  uint8_t highBitFlag[256];
-};
-
-constexpr LookupTables MakeTables() {
-  LookupTables t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    t.binaryColumnForCount[i] = static_cast<uint8_t>(i == 0 ? 0 : i == 1 ? 2 : i <= 10 ? 4 : 6);
-    t.highBitFlag[i] = static_cast<uint8_t>(i < 0x40 ? 0 : 8);
-    t.estimatorRowForCount[i] = static_cast<uint8_t>(i < 3 ? i : 0);
-  }
-  // From count 3 on, row r serves r - 2 counts: 3 once, 4 twice, ...
-  for (uint32_t i = 3, row = 3, served = 0; i < 256; ++i) {
-    t.estimatorRowForCount[i] = static_cast<uint8_t>(row);
-    if (++served == row - 2) {
-      ++row;
-      served = 0;
-    }
-  }
-  return t;
-}
-
-constexpr LookupTables Tables = MakeTables();
-static_assert(Tables.estimatorRowForCount[2] == 2 && Tables.estimatorRowForCount[3] == 3);
-static_assert(Tables.estimatorRowForCount[5] == 4 && Tables.estimatorRowForCount[6] == 5);
-static_assert(Tables.estimatorRowForCount[255] == 24);
-static_assert(Tables.binaryColumnForCount[10] == 4 && Tables.binaryColumnForCount[11] == 6);
-
-// Promotes a state one place up: the states of a context stay ordered by
-// frequency, roughly, so that searches find frequent symbols first.
-void SwapStates(PpmState& a, PpmState& b) {
-  const PpmState t = a;
-  a = b;
-  b = t;
-}
-
-}  // namespace
+using ppm_tables::BinaryInitValues;
 
 void PpmModel::SetupPpmModel(uint32_t order) {
   escapeCount = 1;
@@ -100,160 +59,6 @@ void PpmModel::ResetPpmModel() {
   }
 }
 
-uint16_t& PpmModel::BinaryProbability() {
-  PpmContext& context = Context(minContext);
-  const PpmState& rs = context.OneState();
-  highBitsFlag = Tables.highBitFlag[State(foundState).symbol];
-  const uint32_t suffixCount = Context(context.suffix).stateCount;
-  const uint32_t column = previousSuccess + Tables.binaryColumnForCount[(suffixCount - 1) & 0xFF] + highBitsFlag +
-                          2u * Tables.highBitFlag[rs.symbol] + (runLength < 0 ? 32u : 0u);
-  return binaryProbabilities[(rs.freq - 1u) & 127][column];
-}
-
-void PpmModel::BinaryHit(uint16_t& probability, PpmCounts& counts) {
-  PpmState& rs = Context(minContext).OneState();
-  foundState = minContext + 2;
-  if (rs.freq < 128) {
-    ++rs.freq;
-  }
-  counts.low = 0;
-  counts.high = probability;
-  probability = static_cast<uint16_t>(probability + 128 - ((probability + 32) >> 7));
-  previousSuccess = 1;
-  runLength = static_cast<int32_t>(static_cast<uint32_t>(runLength) + 1);
-}
-
-void PpmModel::BinaryEscape(uint16_t& probability, PpmCounts& counts) {
-  const PpmState& rs = Context(minContext).OneState();
-  counts.low = probability;
-  probability = static_cast<uint16_t>(probability - ((probability + 32) >> 7));
-  counts.high = BinaryScale;
-  initialEscape = InitialEscapeValues[probability >> 10];
-  maskedCount = 1;
-  symbolMask[rs.symbol] = escapeCount;
-  previousSuccess = 0;
-  foundState = 0;
-}
-
-void PpmModel::FirstHit(uint32_t index, uint32_t high, PpmCounts& counts) {
-  PpmContext& context = Context(minContext);
-  PpmState& s = StateAt(context, index);
-  counts.high = high;
-  counts.low = high - s.freq;
-  s.freq = static_cast<uint8_t>(s.freq + 4);
-  context.frequencySum = static_cast<uint16_t>(context.frequencySum + 4);
-  foundState = context.states + 6 * index;
-  if (index == 0) {
-    previousSuccess = 2 * high > counts.scale ? 1 : 0;
-    runLength += previousSuccess;
-    if (s.freq > FrequencyLimit) {
-      RescaleContext();
-    }
-    return;
-  }
-  previousSuccess = 0;
-  PpmState& before = StateAt(context, index - 1);
-  if (s.freq > before.freq) {
-    SwapStates(s, before);
-    foundState -= 6;
-    if (before.freq > FrequencyLimit) {
-      RescaleContext();
-    }
-  }
-}
-
-void PpmModel::FirstEscape(uint32_t total, PpmCounts& counts) {
-  PpmContext& context = Context(minContext);
-  highBitsFlag = Tables.highBitFlag[State(foundState).symbol];
-  counts.low = total;
-  counts.high = counts.scale;
-  maskedCount = context.stateCount;
-  for (uint32_t i = 0; i < context.stateCount; ++i) {
-    symbolMask[StateAt(context, i).symbol] = escapeCount;
-  }
-  foundState = 0;
-}
-
-bool PpmModel::EscapeToSuffix() {
-  do {
-    ++orderFall;
-    minContext = Context(minContext).suffix;
-    if (!ValidContext(minContext)) {
-      return false;
-    }
-  } while (Context(minContext).stateCount == maskedCount);
-  const PpmContext& context = Context(minContext);
-  // A shorter context holds every symbol of a longer one; one with fewer
-  // states than are masked is damage.
-  return context.stateCount > maskedCount && ValidStates(context);
-}
-
-EscapeEstimator& PpmModel::EscapeFrequency(uint32_t& escapeFrequency) {
-  const PpmContext& context = Context(minContext);
-  const uint32_t n = context.stateCount;
-  if (n == 256) {
-    escapeFrequency = 1;
-    return dummyEstimator;
-  }
-  const uint32_t unmasked = n - maskedCount;
-  const int32_t suffixGain = static_cast<int32_t>(Context(context.suffix).stateCount) - static_cast<int32_t>(n);
-  const uint32_t column = (static_cast<int32_t>(unmasked) < suffixGain ? 1u : 0u) +
-                          2u * (context.frequencySum < 11 * n ? 1u : 0u) + 4u * (maskedCount > unmasked ? 1u : 0u) +
-                          highBitsFlag;
-  EscapeEstimator& e = estimators[Tables.estimatorRowForCount[unmasked - 1]][column];
-  escapeFrequency = e.Mean();
-  return e;
-}
-
-uint32_t PpmModel::CollectUnmasked(uint32_t* refs, uint32_t& total) {
-  const PpmContext& context = Context(minContext);
-  uint32_t count = 0;
-  total = 0;
-  for (uint32_t i = 0; i < context.stateCount; ++i) {
-    const PpmState& s = StateAt(context, i);
-    if (symbolMask[s.symbol] != escapeCount) {
-      refs[count++] = context.states + 6 * i;
-      total += s.freq;
-    }
-  }
-  return count;
-}
-
-void PpmModel::MaskedHit(EscapeEstimator& estimator, uint32_t stateRef) {
-  estimator.Update();
-  foundState = stateRef;
-  PpmState& s = State(stateRef);
-  s.freq = static_cast<uint8_t>(s.freq + 4);
-  PpmContext& context = Context(minContext);
-  context.frequencySum = static_cast<uint16_t>(context.frequencySum + 4);
-  if (s.freq > FrequencyLimit) {
-    RescaleContext();
-  }
-  ++escapeCount;
-  runLength = initialRunLength;
-}
-
-void PpmModel::MaskedEscape(EscapeEstimator& estimator, const uint32_t* refs, uint32_t count, PpmCounts& counts) {
-  for (uint32_t i = 0; i < count; ++i) {
-    symbolMask[State(refs[i]).symbol] = escapeCount;
-  }
-  estimator.sum = static_cast<uint16_t>(estimator.sum + counts.scale);
-  maskedCount = Context(minContext).stateCount;
-}
-
-void PpmModel::FinishSymbol() {
-  const uint32_t successor = State(foundState).successor;
-  if (orderFall == 0 && successor > arena.textPtr) {
-    minContext = maxContext = successor;
-    return;
-  }
-  UpdatePpmModel();
-  if (escapeCount == 0) {
-    escapeCount = 1;
-    std::memset(symbolMask, 0, sizeof(symbolMask));
-  }
-}
-
 // Halves the frequencies of a context whose found state passed the limit,
 // drops states that fall to 0 and keeps the order by frequency.
 void PpmModel::RescaleContext() {
@@ -261,7 +66,7 @@ void PpmModel::RescaleContext() {
   const uint32_t oldCount = context.stateCount;
   PpmState* st = &StateAt(context, 0);
   for (PpmState* p = &State(foundState); p != st; --p) {
-    SwapStates(p[0], p[-1]);
+    SwapPpmStates(p[0], p[-1]);
   }
   st[0].freq = static_cast<uint8_t>(st[0].freq + 4);
   context.frequencySum = static_cast<uint16_t>(context.frequencySum + 4);
@@ -341,7 +146,7 @@ void PpmModel::UpdatePpmModel() {
           return;
         }
         if (State(p).freq >= State(p - 6).freq) {
-          SwapStates(State(p), State(p - 6));
+          SwapPpmStates(State(p), State(p - 6));
           p -= 6;
         }
       }

@@ -17,7 +17,10 @@
 
 #include <cstdint>
 
+#include <cstring>
+
 #include "unpack/ppm_arena.h"
+#include "unpack/ppm_tables.h"
 
 #pragma pack(push, 1)
 struct PpmState {
@@ -39,6 +42,14 @@ struct PpmContext {
 #pragma pack(pop)
 
 static_assert(sizeof(PpmState) == 6, "two states per arena unit");
+
+// Promotes a state one place up: the states of a context stay ordered by
+// frequency, roughly, so that searches find frequent symbols first.
+inline void SwapPpmStates(PpmState& a, PpmState& b) {
+  const PpmState t = a;
+  a = b;
+  b = t;
+}
 static_assert(sizeof(PpmContext) == PpmArena::UnitSize, "one context per arena unit");
 
 // Adaptive escape frequency of masked contexts.
@@ -107,7 +118,7 @@ public:
   // arena. Nothing is valid while the arena has no memory.
   bool ValidContext(uint32_t ref) const { return ref > arena.textPtr && ref <= arena.HeapEnd(); }
   bool ValidStates(const PpmContext& context) const {
-    return ValidContext(context.states) &&
+    return ValidContext(context.states) && context.stateCount <= 256 &&
            uint64_t{context.states} + 6u * context.stateCount <= arena.BlockSize();
   }
 
@@ -145,3 +156,175 @@ private:
   uint32_t FindState(const PpmContext& context, uint8_t symbol) const;
   void Restart();
 };
+
+// The steps below run for every coded symbol, in both coders: they are
+// defined here so that each coder's symbol loop compiles them in place.
+// Like all code that reads the arena's records, they belong in ppm_*.cpp
+// files, which are built without strict aliasing.
+
+inline uint16_t& PpmModel::BinaryProbability() {
+  using ppm_tables::Tables;
+  PpmContext& context = Context(minContext);
+  const PpmState& rs = context.OneState();
+  highBitsFlag = Tables.highBitFlag[State(foundState).symbol];
+  const uint32_t suffixCount = Context(context.suffix).stateCount;
+  const uint32_t column = previousSuccess + Tables.binaryColumnForCount[(suffixCount - 1) & 0xFF] + highBitsFlag +
+                          2u * Tables.highBitFlag[rs.symbol] + (runLength < 0 ? 32u : 0u);
+  return binaryProbabilities[(rs.freq - 1u) & 127][column];
+}
+
+inline void PpmModel::BinaryHit(uint16_t& probability, PpmCounts& counts) {
+  PpmState& rs = Context(minContext).OneState();
+  foundState = minContext + 2;
+  if (rs.freq < 128) {
+    ++rs.freq;
+  }
+  counts.low = 0;
+  counts.high = probability;
+  probability = static_cast<uint16_t>(probability + 128 - ((probability + 32) >> 7));
+  previousSuccess = 1;
+  runLength = static_cast<int32_t>(static_cast<uint32_t>(runLength) + 1);
+}
+
+inline void PpmModel::BinaryEscape(uint16_t& probability, PpmCounts& counts) {
+  const PpmState& rs = Context(minContext).OneState();
+  counts.low = probability;
+  probability = static_cast<uint16_t>(probability - ((probability + 32) >> 7));
+  counts.high = BinaryScale;
+  initialEscape = ppm_tables::InitialEscapeValues[probability >> 10];
+  maskedCount = 1;
+  symbolMask[rs.symbol] = escapeCount;
+  previousSuccess = 0;
+  foundState = 0;
+}
+
+inline void PpmModel::FirstHit(uint32_t index, uint32_t high, PpmCounts& counts) {
+  PpmContext& context = Context(minContext);
+  PpmState& s = StateAt(context, index);
+  counts.high = high;
+  counts.low = high - s.freq;
+  s.freq = static_cast<uint8_t>(s.freq + 4);
+  context.frequencySum = static_cast<uint16_t>(context.frequencySum + 4);
+  foundState = context.states + 6 * index;
+  if (index == 0) {
+    previousSuccess = 2 * high > counts.scale ? 1 : 0;
+    runLength += previousSuccess;
+    if (s.freq > FrequencyLimit) {
+      RescaleContext();
+    }
+    return;
+  }
+  previousSuccess = 0;
+  PpmState& before = StateAt(context, index - 1);
+  if (s.freq > before.freq) {
+    SwapPpmStates(s, before);
+    foundState -= 6;
+    if (before.freq > FrequencyLimit) {
+      RescaleContext();
+    }
+  }
+}
+
+inline void PpmModel::FirstEscape(uint32_t total, PpmCounts& counts) {
+  const PpmContext& context = Context(minContext);
+  highBitsFlag = ppm_tables::Tables.highBitFlag[State(foundState).symbol];
+  counts.low = total;
+  counts.high = counts.scale;
+  maskedCount = context.stateCount;
+  const uint8_t mark = escapeCount;
+  const PpmState* s = &StateAt(context, 0);
+  for (const PpmState* end = s + context.stateCount; s != end; ++s) {
+    symbolMask[s->symbol] = mark;
+  }
+  foundState = 0;
+}
+
+inline bool PpmModel::EscapeToSuffix() {
+  do {
+    ++orderFall;
+    minContext = Context(minContext).suffix;
+    if (!ValidContext(minContext)) {
+      return false;
+    }
+  } while (Context(minContext).stateCount == maskedCount);
+  const PpmContext& context = Context(minContext);
+  // A shorter context holds every symbol of a longer one; one with fewer
+  // states than are masked is damage.
+  return context.stateCount > maskedCount && ValidStates(context);
+}
+
+inline EscapeEstimator& PpmModel::EscapeFrequency(uint32_t& escapeFrequency) {
+  const PpmContext& context = Context(minContext);
+  const uint32_t n = context.stateCount;
+  if (n == 256) {
+    escapeFrequency = 1;
+    return dummyEstimator;
+  }
+  const uint32_t unmasked = n - maskedCount;
+  const int32_t suffixGain = static_cast<int32_t>(Context(context.suffix).stateCount) - static_cast<int32_t>(n);
+  const uint32_t column = (static_cast<int32_t>(unmasked) < suffixGain ? 1u : 0u) +
+                          2u * (context.frequencySum < 11 * n ? 1u : 0u) + 4u * (maskedCount > unmasked ? 1u : 0u) +
+                          highBitsFlag;
+  EscapeEstimator& e = estimators[ppm_tables::Tables.estimatorRowForCount[unmasked - 1]][column];
+  escapeFrequency = e.Mean();
+  return e;
+}
+
+// Masked and unmasked states interleave unpredictably, so the scan keeps
+// every state's reference and counts only the unmasked ones, without a
+// branch per state.
+inline uint32_t PpmModel::CollectUnmasked(uint32_t* refs, uint32_t& total) {
+  const PpmContext& context = Context(minContext);
+  const uint8_t* base = arena.Base();
+  const uint8_t mark = escapeCount;
+  uint32_t count = 0;
+  uint32_t sum = 0;
+  const uint32_t end = context.states + 6u * context.stateCount;
+  for (uint32_t ref = context.states; ref != end; ref += 6) {
+    const PpmState& s = *reinterpret_cast<const PpmState*>(base + ref);
+    const uint32_t unmasked = symbolMask[s.symbol] != mark ? 1u : 0u;
+    refs[count] = ref;
+    count += unmasked;
+    sum += s.freq & (0u - unmasked);
+  }
+  total = sum;
+  return count;
+}
+
+inline void PpmModel::MaskedHit(EscapeEstimator& estimator, uint32_t stateRef) {
+  estimator.Update();
+  foundState = stateRef;
+  PpmState& s = State(stateRef);
+  s.freq = static_cast<uint8_t>(s.freq + 4);
+  PpmContext& context = Context(minContext);
+  context.frequencySum = static_cast<uint16_t>(context.frequencySum + 4);
+  if (s.freq > FrequencyLimit) {
+    RescaleContext();
+  }
+  ++escapeCount;
+  runLength = initialRunLength;
+}
+
+inline void PpmModel::MaskedEscape(EscapeEstimator& estimator, const uint32_t* refs, uint32_t count,
+                                   PpmCounts& counts) {
+  const uint8_t* base = arena.Base();
+  const uint8_t mark = escapeCount;
+  for (uint32_t i = 0; i < count; ++i) {
+    symbolMask[base[refs[i]]] = mark;
+  }
+  estimator.sum = static_cast<uint16_t>(estimator.sum + counts.scale);
+  maskedCount = Context(minContext).stateCount;
+}
+
+inline void PpmModel::FinishSymbol() {
+  const uint32_t successor = State(foundState).successor;
+  if (orderFall == 0 && successor > arena.textPtr) {
+    minContext = maxContext = successor;
+    return;
+  }
+  UpdatePpmModel();
+  if (escapeCount == 0) {
+    escapeCount = 1;
+    std::memset(symbolMask, 0, sizeof(symbolMask));
+  }
+}
