@@ -117,9 +117,11 @@ void PpmModel::RescaleContext() {
 // The state of `symbol` in a context of several states; 0 when the context
 // does not hold it, which only damage could bring about.
 uint32_t PpmModel::FindState(const PpmContext& context, uint8_t symbol) const {
-  for (uint32_t i = 0; i < context.stateCount; ++i) {
-    if (StateAt(context, i).symbol == symbol) {
-      return context.states + 6 * i;
+  const PpmState* first = &StateAt(context, 0);
+  const PpmState* end = first + context.stateCount;
+  for (const PpmState* s = first; s != end; ++s) {
+    if (s->symbol == symbol) {
+      return context.states + static_cast<uint32_t>(s - first) * 6;
     }
   }
   return 0;
