@@ -154,24 +154,25 @@ bool PpmEncoder::EncodeMasked(uint8_t symbol, PpmCounts& counts) {
   PpmModel& m = *model;
   uint32_t escapeFrequency = 0;
   EscapeEstimator& estimator = m.EscapeFrequency(escapeFrequency);
-  uint32_t refs[256];
+  const PpmContext& context = m.Context(m.minContext);
   uint32_t total = 0;
-  const uint32_t n = m.CollectUnmasked(refs, total);
+  m.CountUnmasked(total);
   counts.scale = escapeFrequency + total;
   uint32_t low = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const PpmState& s = m.State(refs[i]);
+  for (uint32_t i = 0; i < context.stateCount; ++i) {
+    const PpmState& s = m.StateAt(context, i);
+    if (m.Masked(s)) continue;
     if (s.symbol == symbol) {
       counts.low = low;
       counts.high = low + s.freq;
-      m.MaskedHit(estimator, refs[i]);
+      m.MaskedHit(estimator, context.states + 6 * i);
       return true;
     }
     low += s.freq;
   }
   counts.low = total;
   counts.high = counts.scale;
-  m.MaskedEscape(estimator, refs, n, counts);
+  m.MaskedEscape(estimator, counts);
   return false;
 }
 

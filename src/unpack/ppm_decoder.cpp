@@ -110,10 +110,9 @@ bool PpmDecoder::DecodeFirstContext(PpmCounts& counts) {
 bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts) {
   uint32_t escapeFrequency = 0;
   EscapeEstimator& estimator = model.EscapeFrequency(escapeFrequency);
-  uint32_t refs[256];
+  const PpmContext& context = model.Context(model.minContext);
   uint32_t total = 0;
-  const uint32_t n = model.CollectUnmasked(refs, total);
-  if (n != model.Context(model.minContext).stateCount - model.maskedCount) {
+  if (model.CountUnmasked(total) != context.stateCount - model.maskedCount) {
     return false;
   }
   counts.scale = escapeFrequency + total;
@@ -122,20 +121,25 @@ bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts) {
     return false;
   }
   if (count < total) {
+    // The unmasked frequencies add up to more than count: the walk ends
+    // inside the array.
+    const PpmState* first = &model.StateAt(context, 0);
     uint32_t high = 0;
-    for (uint32_t i = 0;; ++i) {
-      const uint32_t freq = model.State(refs[i]).freq;
-      high += freq;
+    for (const PpmState* s = first;; ++s) {
+      if (model.Masked(*s)) {
+        continue;
+      }
+      high += s->freq;
       if (high > count) {
-        counts.low = high - freq;
+        counts.low = high - s->freq;
         counts.high = high;
-        model.MaskedHit(estimator, refs[i]);
+        model.MaskedHit(estimator, context.states + static_cast<uint32_t>(s - first) * 6);
         return true;
       }
     }
   }
   counts.low = total;
   counts.high = counts.scale;
-  model.MaskedEscape(estimator, refs, n, counts);
+  model.MaskedEscape(estimator, counts);
   return true;
 }

@@ -139,11 +139,14 @@ public:
   bool EscapeToSuffix();
   // In a masked context: the estimator and its mean (the escape frequency).
   EscapeEstimator& EscapeFrequency(uint32_t& escapeFrequency);
-  // The unmasked states of minContext in order, at most 256; their count.
-  uint32_t CollectUnmasked(uint32_t* refs, uint32_t& total);
+  // The number of unmasked states of minContext, and in `total` the sum of
+  // their frequencies.
+  uint32_t CountUnmasked(uint32_t& total) const;
+  // A state of minContext that a longer context has already offered.
+  bool Masked(const PpmState& state) const { return symbolMask[state.symbol] == escapeCount; }
   // The caller has set the counts of the state (or of the escape).
   void MaskedHit(EscapeEstimator& estimator, uint32_t stateRef);
-  void MaskedEscape(EscapeEstimator& estimator, const uint32_t* refs, uint32_t count, PpmCounts& counts);
+  void MaskedEscape(EscapeEstimator& estimator, PpmCounts& counts);
 
   // After the symbol's state is found: grows the model.
   void FinishSymbol();
@@ -270,22 +273,18 @@ inline EscapeEstimator& PpmModel::EscapeFrequency(uint32_t& escapeFrequency) {
   return e;
 }
 
-// Masked and unmasked states interleave unpredictably, so the scan keeps
-// every state's reference and counts only the unmasked ones, without a
-// branch per state.
-inline uint32_t PpmModel::CollectUnmasked(uint32_t* refs, uint32_t& total) {
+// Masked and unmasked states interleave unpredictably, so the scan adds
+// without a branch per state.
+inline uint32_t PpmModel::CountUnmasked(uint32_t& total) const {
   const PpmContext& context = Context(minContext);
-  const uint8_t* base = arena.Base();
   const uint8_t mark = escapeCount;
   uint32_t count = 0;
   uint32_t sum = 0;
-  const uint32_t end = context.states + 6u * context.stateCount;
-  for (uint32_t ref = context.states; ref != end; ref += 6) {
-    const PpmState& s = *reinterpret_cast<const PpmState*>(base + ref);
-    const uint32_t unmasked = symbolMask[s.symbol] != mark ? 1u : 0u;
-    refs[count] = ref;
+  const PpmState* s = &StateAt(context, 0);
+  for (const PpmState* end = s + context.stateCount; s != end; ++s) {
+    const uint32_t unmasked = symbolMask[s->symbol] != mark ? 1u : 0u;
     count += unmasked;
-    sum += s.freq & (0u - unmasked);
+    sum += s->freq & (0u - unmasked);
   }
   total = sum;
   return count;
@@ -305,15 +304,17 @@ inline void PpmModel::MaskedHit(EscapeEstimator& estimator, uint32_t stateRef) {
   runLength = initialRunLength;
 }
 
-inline void PpmModel::MaskedEscape(EscapeEstimator& estimator, const uint32_t* refs, uint32_t count,
-                                   PpmCounts& counts) {
-  const uint8_t* base = arena.Base();
+// Every state of the context is offered now: the masked ones carry the
+// mark already, so all are marked alike.
+inline void PpmModel::MaskedEscape(EscapeEstimator& estimator, PpmCounts& counts) {
+  const PpmContext& context = Context(minContext);
   const uint8_t mark = escapeCount;
-  for (uint32_t i = 0; i < count; ++i) {
-    symbolMask[base[refs[i]]] = mark;
+  const PpmState* s = &StateAt(context, 0);
+  for (const PpmState* end = s + context.stateCount; s != end; ++s) {
+    symbolMask[s->symbol] = mark;
   }
   estimator.sum = static_cast<uint16_t>(estimator.sum + counts.scale);
-  maskedCount = Context(minContext).stateCount;
+  maskedCount = context.stateCount;
 }
 
 inline void PpmModel::FinishSymbol() {
