@@ -460,23 +460,24 @@ bool LzDecoder::LzSteps() {
 }
 
 bool LzDecoder::PpmStep() {
-  // Plain bytes are nearly all of a PPM block: they are decoded here in a
-  // run, back to the main loop only when it has to refill or flush.
-  for (;;) {
-    const int32_t symbol = DecodePpmSymbol();
-    if (symbol == -1) {
-      ppm.ResetMinimal();
-      blockMode = BlockMode::Lz;
-      return false;
-    }
-    if (symbol == ppmEscape) {
-      break;
-    }
-    window[writePos] = static_cast<uint8_t>(symbol);
-    writePos = (writePos + 1) & WindowMask;
-    if (input.bytePos > refillBorder || ((flushPos - writePos) & WindowMask) < PpmFlushMargin) {
-      return true;
-    }
+  // Plain bytes are nearly all of a PPM block: they are decoded in a run,
+  // up to where the main loop has to flush (or the window ends), and back
+  // to the main loop only then or when the input needs a refill.
+  // A flush that holds data back for a filter can leave less than the
+  // margin ahead: then one byte per step, as the main loop would have it.
+  const uint32_t ahead = flushPos == writePos ? WindowSize : (flushPos - writePos) & WindowMask;
+  const uint32_t toFlush = ahead >= PpmFlushMargin ? ahead - PpmFlushMargin + 1 : 1;
+  const uint32_t toEnd = WindowSize - writePos;
+  int32_t stop = 0;
+  writePos += ppm.DecodeRun(ppmInput, window + writePos, toFlush < toEnd ? toFlush : toEnd, ppmEscape,
+                            refillBorder, stop);
+  if (stop == PpmDecoder::RunStopped) {
+    return true;
+  }
+  if (stop == -1) {
+    ppm.ResetMinimal();
+    blockMode = BlockMode::Lz;
+    return false;
   }
   switch (DecodePpmSymbol()) {
     case PpmNewTablesEscape:

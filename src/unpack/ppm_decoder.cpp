@@ -47,7 +47,9 @@ void PpmDecoder::ResetMinimal() {
   model.SetupPpmModel(2);
 }
 
-int32_t PpmDecoder::DecodeSymbol(PpmInput& in) {
+// Both entry points compile this in place: a call per byte is what the
+// run is there to save.
+[[gnu::always_inline]] inline int32_t PpmDecoder::DecodeNext(PpmInput& in) {
   if (!model.ValidContext(model.minContext)) {
     return -1;
   }
@@ -78,6 +80,26 @@ int32_t PpmDecoder::DecodeSymbol(PpmInput& in) {
   model.FinishSymbol();
   coder.Normalize(in);
   return symbol;
+}
+
+int32_t PpmDecoder::DecodeSymbol(PpmInput& in) { return DecodeNext(in); }
+
+uint32_t PpmDecoder::DecodeRun(PpmInput& in, uint8_t* out, uint32_t room, int32_t escape, int32_t border,
+                               int32_t& stop) {
+  for (uint32_t stored = 0; stored < room;) {
+    const int32_t symbol = DecodeNext(in);
+    if (symbol == escape || symbol == -1) {
+      stop = symbol;
+      return stored;
+    }
+    out[stored++] = static_cast<uint8_t>(symbol);
+    if (in.Position() > border) {
+      stop = RunStopped;
+      return stored;
+    }
+  }
+  stop = RunStopped;
+  return room;
 }
 
 bool PpmDecoder::DecodeFirstContext(PpmCounts& counts) {

@@ -27,6 +27,8 @@ public:
     return pos < BitReader::BufferSize ? reader.buffer[pos] : 0;
   }
 
+  int32_t Position() const { return reader.bytePos; }
+
 protected:
   ~PpmInput() = default;
   virtual bool RefillInput() = 0;
@@ -91,12 +93,20 @@ public:
   bool SetUp(PpmInput& in, int32_t& escape);
   // The next byte 0..255, or -1 when the data is corrupt.
   int32_t DecodeSymbol(PpmInput& in);
+  // Plain bytes, the bulk of a block, without a call per byte: decodes into
+  // out[0..room) until the byte `escape` comes, which is not stored, or the
+  // data is corrupt, or the input position passes `border`. Returns the
+  // bytes stored; `stop` is the escape byte, -1, or RunStopped when room
+  // ran out or the border was passed.
+  static constexpr int32_t RunStopped = 256;
+  uint32_t DecodeRun(PpmInput& in, uint8_t* out, uint32_t room, int32_t escape, int32_t border, int32_t& stop);
   // After a -1 from DecodeSymbol: back to a minimal model (1 MB, order 2).
   void ResetMinimal();
 
   const PpmModel& Model() const { return model; }
 
 private:
+  int32_t DecodeNext(PpmInput& in);
   bool DecodeFirstContext(PpmCounts& counts);
   bool DecodeMaskedContext(PpmCounts& counts);
 
