@@ -104,6 +104,20 @@ TEST(PpmEncoder, RestartsWhenTheArenaFillsAndStillRoundTrips) {
   EXPECT_EQ(decoder.Entry(packed, data.size()), data);
 }
 
+// More plain bytes than the window holds: the decoder's runs of bytes stop
+// at the window's end and at every flush, and a clipped entry stops at the
+// first flush past its size.
+TEST(PpmEncoder, TextAcrossTheWindowEnd) {
+  const Bytes data = MakeText(LzDecoder::WindowSize + 100000, 11);
+  PpmEncoder encoder(2, 1);
+  const Bytes packed = Encode(encoder, data);
+  Decoder decoder;
+  EXPECT_TRUE(decoder.Entry(packed, data.size()) == data);
+  Decoder clipped;
+  EXPECT_TRUE(clipped.Entry(packed, 1000) == Bytes(data.begin(), data.begin() + 1000));
+  EXPECT_LT(clipped.lz->ProducedSize(), static_cast<int64_t>(data.size()));
+}
+
 TEST(PpmEncoder, SolidEntriesContinueOneModel) {
   PpmEncoder encoder(8, 2);
   Decoder decoder;
