@@ -13,7 +13,7 @@ class BitReader {
 public:
   static constexpr int32_t BufferSize = 32768;
   // PeekBits16 reads three bytes from a position clamped to BufferSize;
-  // the LZ decoder's hot loop loads up to 24 bytes past the valid input.
+  // the LZ decoder's hot loop loads up to 26 bytes past the valid input.
   static constexpr int32_t SpareBytes = 32;
 
   uint8_t buffer[BufferSize + SpareBytes] = {};

@@ -25,12 +25,14 @@
 
 namespace {
 
-// The window is flushed while the longest LZ match still fits between the
-// write position and unflushed data, with one byte to spare: a match that
+// The window is flushed while the longest LZ step still fits between the
+// write position and unflushed data, with one byte to spare: a step that
 // ended exactly on data held back for an incomplete filter block would leave
 // the write position equal to the flush position, which reads as "all
 // flushed", and the next steps would overwrite the held-back bytes.
-constexpr uint32_t FlushMargin = MaxLzMatch + 1;
+// One LZ step writes a literal and a match at most.
+constexpr uint32_t MaxLzStepOutput = 1 + MaxLzMatch;
+constexpr uint32_t FlushMargin = MaxLzStepOutput + 1;
 // A PPM window copy is longer than any LZ match; PPM blocks keep the larger
 // margin, or such a copy could overwrite bytes not yet handed out.
 constexpr uint32_t PpmFlushMargin = PpmCopyMaxLength + 1;
@@ -75,8 +77,9 @@ inline uint32_t CopyMatch(uint8_t* window, uint32_t writePos, uint32_t length, u
 //
 // A refill loads the 8 bytes at `next` and leaves 56 or more bits. The
 // steps start at or before refillBorder, 30 bytes before the end of the
-// valid input, and no step consumes more than 8 bytes, so every load stays
-// inside the valid input.
+// valid input, and no step consumes more than 10 bytes (two main codes,
+// length bits and a distance of up to 44 bits), so every load stays inside
+// the valid input.
 class HotInput {
 public:
   explicit HotInput(const BitReader& input) : start(input.buffer), next(input.buffer + input.bytePos) {
@@ -91,6 +94,10 @@ public:
     next += (63 - count) >> 3;
     count |= 56;
   }
+  // True once the loads have passed `limit`. The next unconsumed byte is
+  // never further than the next load, so this holds whenever that byte is
+  // past it.
+  bool LoadsPast(const uint8_t* limit) const { return next > limit; }
   // The next 16 bits, not consumed. Valid after a refill, for 40 more bits.
   uint32_t PeekBits16() const { return static_cast<uint32_t>(bits >> 48); }
   void SkipBits(uint32_t n) {
@@ -206,9 +213,9 @@ void LzDecoder::DecodeEntry(uint32_t version, bool solid) {
 void LzDecoder::InitState(bool solid) {
   if (!solid) {
     tablesValid = false;
-    std::memset(recentDistances, 0, sizeof(recentDistances));
-    lastMatchDistance = 0;
-    lastMatchLength = 0;
+    std::memset(history.recentDistances, 0, sizeof(history.recentDistances));
+    history.lastMatchDistance = 0;
+    history.lastMatchLength = 0;
     std::memset(previousLengths, 0, sizeof(previousLengths));
     mainTable.Clear();
     distanceTable.Clear();
@@ -291,8 +298,8 @@ bool LzDecoder::ReadCodeLengths() {
     return SetUpPpm();
   }
   blockMode = BlockMode::Lz;
-  lowDistanceLast = 0;
-  lowDistanceRepeats = 0;
+  history.lowDistanceLast = 0;
+  history.lowDistanceRepeats = 0;
   if ((header & KeepLengthsBit) == 0) {
     std::memset(previousLengths, 0, sizeof(previousLengths));
   }
@@ -372,14 +379,6 @@ bool LzDecoder::HandleEndCode() {
   return false;
 }
 
-
-void LzDecoder::PushDistance(uint32_t distance) {
-  recentDistances[3] = recentDistances[2];
-  recentDistances[2] = recentDistances[1];
-  recentDistances[1] = recentDistances[0];
-  recentDistances[0] = distance;
-}
-
 // Runs one LZ step and then more, as long as the main loop would do nothing
 // between them: no refill due (the position stays before refillBorder) and
 // no flush due (the write position stays FlushMargin bytes or more behind
@@ -389,74 +388,85 @@ bool LzDecoder::LzSteps() {
   // input; the unclamped reads of HotInput rely on it.
   assert(input.bytePos <= dataEnd && dataEnd <= BitReader::BufferSize);
   HotInput in(input);
+  // With less valid input than the border keeps back (at the entry's end)
+  // every step is the last; the first refill has passed the buffer's start.
+  const uint8_t* const inputLimit = input.buffer + (refillBorder > 0 ? refillBorder : 0);
   uint8_t* const win = window;
   uint32_t pos = writePos;
-  const int32_t border = refillBorder;
+  MatchHistory h = history;
   const uint32_t ahead = flushPos == pos ? WindowSize : (flushPos - pos) & WindowMask;
   int64_t room = int64_t{ahead} - FlushMargin;
-  bool ok = true;
   for (;;) {
-    // Up to 20 bits before a distance, which refills on its own; a
-    // recent-distance match takes up to 35.
+    // A refill leaves 56 bits or more: two main codes (30 bits), then up to
+    // 20 bits before a distance, which refills on its own.
     in.Refill();
-    const uint32_t symbol = DecodeSymbol(mainTable, in);
-    uint32_t length = 0;
-    uint32_t distance = 0;
+    uint32_t symbol = DecodeSymbol(mainTable, in);
     if (symbol < EndCode) {
       win[pos] = static_cast<uint8_t>(symbol);
       pos = (pos + 1) & WindowMask;
       room -= 1;
-      if (room < 0 || in.BytePos() > border) {
-        break;
+      // Literals come in runs (text above all): the next code comes from
+      // the same refill, and a step may be a literal and a match.
+      symbol = DecodeSymbol(mainTable, in);
+      if (symbol < EndCode) {
+        win[pos] = static_cast<uint8_t>(symbol);
+        pos = (pos + 1) & WindowMask;
+        room -= 1;
+        if (room < 0 || in.LoadsPast(inputLimit)) {
+          break;
+        }
+        continue;
       }
-      continue;
     }
+    uint32_t length = 0;
+    uint32_t distance = 0;
     if (symbol >= MatchCode) {
       const uint32_t slot = symbol - MatchCode;
       length = LengthBase[slot] + NewMatchMinLength + in.ReadBits(LengthBits[slot]);
-      distance = ReadDistance(in, distanceTable, lowDistanceTable, lowDistanceLast, lowDistanceRepeats);
+      distance = ReadDistance(in, distanceTable, lowDistanceTable, h.lowDistanceLast, h.lowDistanceRepeats);
       if (distance >= FarDistance) {
         ++length;
         if (distance >= VeryFarDistance) {
           ++length;
         }
       }
-      PushDistance(distance);
+      h.PushDistance(distance);
     } else if (symbol >= ShortMatchCode) {
       const uint32_t slot = symbol - ShortMatchCode;
       length = ShortMatchLength;
       distance = ShortDistanceBase[slot] + 1u + in.ReadBits(ShortDistanceBits[slot]);
-      PushDistance(distance);
+      h.PushDistance(distance);
     } else if (symbol >= RecentDistanceCode) {
       const uint32_t index = symbol - RecentDistanceCode;
-      distance = recentDistances[index];
+      distance = h.recentDistances[index];
       for (uint32_t i = index; i > 0; --i) {
-        recentDistances[i] = recentDistances[i - 1];
+        h.recentDistances[i] = h.recentDistances[i - 1];
       }
-      recentDistances[0] = distance;
+      h.recentDistances[0] = distance;
       const uint32_t slot = DecodeSymbol(repeatLengthTable, in);
       length = LengthBase[slot] + RecentMatchMinLength + in.ReadBits(LengthBits[slot]);
     } else if (symbol == RepeatLastCode) {
       // Before any match the length is 0: nothing to repeat.
-      length = lastMatchLength;
-      distance = lastMatchDistance;
+      length = h.lastMatchLength;
+      distance = h.lastMatchDistance;
     } else {
       in.StoreTo(input);
       writePos = pos;
-      ok = symbol == EndCode ? HandleEndCode() : ReadFilterFromLz();
-      return ok;
+      history = h;
+      return symbol == EndCode ? HandleEndCode() : ReadFilterFromLz();
     }
-    lastMatchDistance = distance;
-    lastMatchLength = length;
+    h.lastMatchDistance = distance;
+    h.lastMatchLength = length;
     pos = CopyMatch(win, pos, length, distance);
     room -= length;
-    if (room < 0 || in.BytePos() > border) {
+    if (room < 0 || in.LoadsPast(inputLimit)) {
       break;
     }
   }
   in.StoreTo(input);
   writePos = pos;
-  return ok;
+  history = h;
+  return true;
 }
 
 bool LzDecoder::PpmStep() {

@@ -61,7 +61,6 @@ private:
   bool LzSteps();
   bool PpmStep();
   void PutByte(uint8_t value) { window[writePos++] = value; }
-  void PushDistance(uint32_t distance);
   void FlushWindow();
   // The scheduler's view of the window output during a flush.
   class FlushOutput;
@@ -97,11 +96,24 @@ private:
   uint32_t flushPos = 0;
   int64_t producedSize = 0;
 
-  uint32_t recentDistances[4] = {};
-  uint32_t lastMatchDistance = 0;
-  uint32_t lastMatchLength = 0;
-  uint32_t lowDistanceLast = 0;
-  uint32_t lowDistanceRepeats = 0;
+  // What later codes refer back to: the recent distances (newest first),
+  // the last match for RepeatLastCode and the low-distance repeat. The LZ
+  // steps work on a local copy, which window stores cannot alias.
+  struct MatchHistory {
+    uint32_t recentDistances[RecentDistances] = {};
+    uint32_t lastMatchDistance = 0;
+    uint32_t lastMatchLength = 0;
+    uint32_t lowDistanceLast = 0;
+    uint32_t lowDistanceRepeats = 0;
+
+    void PushDistance(uint32_t distance) {
+      for (uint32_t i = RecentDistances - 1; i > 0; --i) {
+        recentDistances[i] = recentDistances[i - 1];
+      }
+      recentDistances[0] = distance;
+    }
+  };
+  MatchHistory history;
 
   HuffmanTable mainTable;
   HuffmanTable distanceTable;
