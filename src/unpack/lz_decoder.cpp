@@ -424,12 +424,9 @@ bool LzDecoder::LzSteps() {
       const uint32_t slot = symbol - MatchCode;
       length = LengthBase[slot] + NewMatchMinLength + in.ReadBits(LengthBits[slot]);
       distance = ReadDistance(in, distanceTable, lowDistanceTable, h.lowDistanceLast, h.lowDistanceRepeats);
-      if (distance >= FarDistance) {
-        ++length;
-        if (distance >= VeryFarDistance) {
-          ++length;
-        }
-      }
+      // Added without a branch: near and far distances alternate with no
+      // pattern a predictor could learn.
+      length += static_cast<uint32_t>(distance >= FarDistance) + static_cast<uint32_t>(distance >= VeryFarDistance);
       h.PushDistance(distance);
     } else if (symbol >= ShortMatchCode) {
       const uint32_t slot = symbol - ShortMatchCode;

@@ -48,16 +48,24 @@ inline void CopyMatchBytes(uint8_t* dst, uint32_t length, uint32_t distance) {
   using namespace match_copy_detail;
   const uint8_t* const src = dst - distance;
   if (distance >= 8) {
-    if (distance >= 16 && length >= 16) {
+    // Most matches are short: two chunks, the second ending at the end.
+    if (length <= 16) {
+      if (length >= 8) {
+        CopyChunk<8>(dst, src);
+        CopyChunk<8>(dst + length - 8, src + length - 8);
+      } else if (length >= 4) {
+        CopyChunk<4>(dst, src);
+        CopyChunk<4>(dst + length - 4, src + length - 4);
+      } else if (length >= 2) {
+        CopyChunk<2>(dst, src);
+        CopyChunk<2>(dst + length - 2, src + length - 2);
+      } else if (length == 1) {
+        dst[0] = src[0];
+      }
+    } else if (distance >= 16) {
       CopyChunks<16>(dst, length, distance);
-    } else if (length >= 8) {
+    } else {
       CopyChunks<8>(dst, length, distance);
-    } else if (length >= 4) {
-      CopyChunks<4>(dst, length, distance);
-    } else if (length >= 2) {
-      CopyChunks<2>(dst, length, distance);
-    } else if (length == 1) {
-      dst[0] = src[0];
     }
     return;
   }
