@@ -13,26 +13,30 @@ void HuffmanTable::Clear() {
 
 namespace {
 
+// Gives every prefix the length and symbol that the search finds for it.
+// The codes of one length L take the prefixes from codeLimit[L - 1] to
+// codeLimit[L]; codeLimit never decreases, so these ranges follow each
+// other. A limit up to QuickBits is a multiple of 1 << (16 - L) (or the cap
+// 0xFFFF, above any prefix), so each code of length L covers a whole run of
+// 1 << (QuickBits - L) prefixes from its range's start; only the range's end
+// may cut a run short.
 void FillQuickTable(HuffmanTable& table) {
   constexpr uint32_t Shift = 16 - HuffmanTable::QuickBits;
-  // codeLimit never decreases with the length, so as the prefix grows the
-  // length found by the search only grows too.
-  uint32_t length = 1;
+  constexpr uint32_t Prefixes = 1u << HuffmanTable::QuickBits;
   uint32_t prefix = 0;
-  for (; prefix < (1u << HuffmanTable::QuickBits); ++prefix) {
-    const uint32_t v = prefix << Shift;
-    while (length <= HuffmanTable::QuickBits && v >= table.codeLimit[length]) {
-      ++length;
+  for (uint32_t length = 1; length <= HuffmanTable::QuickBits; ++length) {
+    uint32_t end = (table.codeLimit[length] + (1u << Shift) - 1) >> Shift;
+    end = end < Prefixes ? end : Prefixes;
+    const uint32_t run = 1u << (HuffmanTable::QuickBits - length);
+    while (prefix < end) {
+      const uint32_t entry = SymbolAt(table, prefix << Shift, length) | (length << 16);
+      const uint32_t runEnd = prefix + run < end ? prefix + run : end;
+      for (; prefix < runEnd; ++prefix) {
+        table.quick[prefix] = entry;
+      }
     }
-    if (length > HuffmanTable::QuickBits) {
-      break;
-    }
-    // Every limit up to QuickBits is a multiple of 1 << Shift (or the cap
-    // 0xFFFF, above any even value), so all values sharing this prefix get
-    // the same length and index.
-    table.quick[prefix] = SymbolAt(table, v, length) | (length << 16);
   }
-  for (; prefix < (1u << HuffmanTable::QuickBits); ++prefix) {
+  for (; prefix < Prefixes; ++prefix) {
     table.quick[prefix] = 0;
   }
 }
