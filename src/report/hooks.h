@@ -53,7 +53,7 @@ public:
   // Running afterwards.
   virtual bool ReportFileStart(const char* name, bool skipping) = 0;
 
-  // Shows the share done and pumps one window message.
+  // Shows the share done; may pump one window message.
   virtual void UpdateProgress(uint64_t volumeSize, uint64_t volumePosition, uint64_t entrySize,
                               uint64_t entryDone) = 0;
 

@@ -15,6 +15,7 @@ struct InstallState {
   bool installIsClose = false; // the Install button now closes the dialog
   bool stopped = false;        // a fatal error stopped the program
   bool logStarted = false;     // the text panel has become the message log
+  int32_t shownPercent = -1;   // the progress bar's position; -1 before the first
   void* elevatedProcess = nullptr;
   char* commentText = nullptr;  // the installer script, zero-terminated
   int32_t commentLength = 0;

@@ -79,10 +79,15 @@ bool ReportFileStart(const char* name, bool skipping) {
 }
 
 void UpdateProgress(uint64_t volumeSize, uint64_t volumePosition, uint64_t, uint64_t) {
-  HWND dialog = static_cast<HWND>(Install().mainWindow);
-  if (dialog) {
-    SendDlgItemMessageA(dialog, IDC_START_PROGRESS, PBM_SETPOS, Percent(volumePosition, volumeSize), 0);
-  }
+  // The pipe reports after every read of the archive; only a new
+  // percentage is worth a message to the bar and a pump (the user-break
+  // check pumps in between).
+  InstallState& state = Install();
+  const int32_t percent = static_cast<int32_t>(Percent(volumePosition, volumeSize));
+  if (percent == state.shownPercent) return;
+  state.shownPercent = percent;
+  HWND dialog = static_cast<HWND>(state.mainWindow);
+  if (dialog) SendDlgItemMessageA(dialog, IDC_START_PROGRESS, PBM_SETPOS, percent, 0);
   PumpOneMessage();
 }
 

@@ -399,9 +399,11 @@ TEST_F(ArchiveReaderTest, FindingBlocks) {
 }
 
 namespace {
+// 20 ms pass at every reading: each check is far enough from the last to
+// pump.
 uint32_t fakeTicks = 0;
-uint32_t FakeTicks() {
-  return fakeTicks;
+uint32_t SteppingTicks() {
+  return fakeTicks += 20;
 }
 }  // namespace
 
@@ -411,7 +413,7 @@ TEST_F(ArchiveReaderTest, LongSearchesCheckForUserBreak) {
   fixture.End();
   ArchiveReader reader;
   ASSERT_TRUE(OpenFixture(fixture, reader));
-  const TickSource previous = SetTickSource(FakeTicks);
+  const TickSource previous = SetTickSource(SteppingTicks);
   ResetUserBreakClock();
   fakeTicks = 1000;
   CheckUserBreak();  // starts the clock

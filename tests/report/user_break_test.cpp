@@ -53,5 +53,26 @@ TEST_F(UserBreakTest, IsQuietForTheFirstHundredMilliseconds) {
   EXPECT_EQ(Errors().code, ExitCode::UserBreak);
   Interaction().cancelState = CancelState::Running;
   CheckUserBreak();
+  EXPECT_EQ(hooks.pumps, 1);
+}
+
+TEST_F(UserBreakTest, PumpsAtMostOnceInTenMilliseconds) {
+  fakeTicks = 7000;
+  CheckUserBreak();
+  fakeTicks = 7101;
+  CheckUserBreak();
+  CheckUserBreak();
+  fakeTicks = 7110;
+  CheckUserBreak();
+  EXPECT_EQ(hooks.pumps, 1);
+  fakeTicks = 7111;
+  CheckUserBreak();
   EXPECT_EQ(hooks.pumps, 2);
+
+  // A cancel is still seen by a call that does not pump.
+  Interaction().cancelState = CancelState::Cancelled;
+  CheckUserBreak();
+  EXPECT_EQ(Errors().code, ExitCode::UserBreak);
+  EXPECT_EQ(hooks.pumps, 2);
+  Interaction().cancelState = CancelState::Running;
 }
