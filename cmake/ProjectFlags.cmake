@@ -10,7 +10,9 @@ endif()
 if(MOQ_SANITIZE)
   # The product is built without RTTI, so its classes have no type info for
   # the vptr check that the tests (built with RTTI) would run on them.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # -O1 keeps every check and the stacks readable, and runs the encoder and
+  # decoder tests several times faster than the debug build's -O0.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

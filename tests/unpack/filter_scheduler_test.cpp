@@ -315,7 +315,7 @@ TEST(FilterScheduler, RejectedRecordsEndTheEntry) {
   const Bytes head = w.expected;
   PutRecord(w, Record(0).Length(4).Code(Bytes(200, 7)));
   Bytes cut = w.Bytes();
-  cut.resize(cut.size() - 100);
+  cut.erase(cut.end() - 100, cut.end());
   Session s;
   EXPECT_EQ(s.Entry(cut, 100), head);
 }
