@@ -213,9 +213,7 @@ void LzDecoder::DecodeEntry(uint32_t version, bool solid) {
 void LzDecoder::InitState(bool solid) {
   if (!solid) {
     tablesValid = false;
-    std::memset(history.recentDistances, 0, sizeof(history.recentDistances));
-    history.lastMatchDistance = 0;
-    history.lastMatchLength = 0;
+    history = MatchHistory{};
     std::memset(previousLengths, 0, sizeof(previousLengths));
     mainTable.Clear();
     distanceTable.Clear();

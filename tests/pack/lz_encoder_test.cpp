@@ -172,15 +172,27 @@ TEST(LzEncoder, SolidEntriesShareWindowAndTables) {
   for (int level : {1, 5}) RoundTrip(level, mixed);
 }
 
+namespace {
+
+// Random bytes from 4 MB on carrying pieces of 1000 to 4000 bytes copied
+// from 1 MB to 4 MB minus `nearEnd` back; the stream of random numbers is
+// the same as the tests drew before, so the data is too.
+Bytes RandomWithFarCopies(size_t size, uint32_t seed, size_t nearEnd) {
+  Bytes data = RandomBytes(size, seed);
+  std::mt19937 rng(seed + 1);
+  for (size_t pos = 4 << 20; pos + 5000 < data.size(); pos += 3000 + rng() % 20000) {
+    size_t distance = (1 << 20) + rng() % ((3 << 20) - nearEnd);
+    memcpy(&data[pos], &data[pos - distance], 1000 + rng() % 3000);
+  }
+  return data;
+}
+
+}  // namespace
+
 TEST(LzEncoder, NineMegabytesWrapTheWindow) {
   // Pieces copied from 1 to 4 MB back, across the window's wrap and the
   // encoder's buffer slides.
-  Bytes data = RandomBytes(9 << 20, 12);
-  std::mt19937 rng(13);
-  for (size_t pos = 4 << 20; pos + 5000 < data.size(); pos += 3000 + rng() % 20000) {
-    size_t distance = (1 << 20) + rng() % ((3 << 20) - 0x2000);
-    memcpy(&data[pos], &data[pos - distance], 1000 + rng() % 3000);
-  }
+  Bytes data = RandomWithFarCopies(9 << 20, 12, 0x2000);
   size_t packed = 0;
   RoundTrip(3, {{data, false}}, nullptr, true, &packed);
   EXPECT_LT(packed, data.size() * 92 / 100);
@@ -194,12 +206,7 @@ TEST(LzEncoder, LongSegmentsOfLargeEntriesSlideTheirFinder) {
   // than the window minus their history, so that each segment's match
   // finder slides its buffer while it parses; pieces copied from 1 MB to
   // almost the farthest distance back need bytes from before a slide.
-  Bytes data = RandomBytes(17 << 20, 14);
-  std::mt19937 rng(15);
-  for (size_t pos = 4 << 20; pos + 5000 < data.size(); pos += 3000 + rng() % 20000) {
-    size_t distance = (1 << 20) + rng() % ((3 << 20) - 0x1000);
-    memcpy(&data[pos], &data[pos - distance], 1000 + rng() % 3000);
-  }
+  Bytes data = RandomWithFarCopies(17 << 20, 14, 0x1000);
   std::vector<Bytes> single, several;
   size_t packed = 0;
   RoundTrip(3, {{data, false}}, nullptr, false, &packed, 1, &single);
