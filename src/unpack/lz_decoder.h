@@ -46,6 +46,11 @@ public:
   // Bytes produced for the current entry, counted before clipping.
   int64_t ProducedSize() const { return producedSize; }
 
+  // How often the PPM model restarted because its arena filled, since the
+  // last block header that started one: the restart points are part of the
+  // format, so tests compare them with another writer's.
+  uint32_t PpmRestarts() const { return ppm.Model().restarts; }
+
   // For fuzzing: a smaller per-run filter budget, so that an input whose
   // filters loop ends soon instead of looking like progress.
   void SetFilterInstructionBudget(uint32_t budget) { filters.SetInstructionBudget(budget); }

@@ -228,8 +228,12 @@ inline void PpmModel::FirstHit(uint32_t index, uint32_t high, PpmCounts& counts)
   }
 }
 
+// An escape is not a first-try hit: the next one-state context reads
+// previousSuccess in its probability column, so it must not keep a hit of
+// the symbol before.
 inline void PpmModel::FirstEscape(uint32_t total, PpmCounts& counts) {
   const PpmContext& context = Context(minContext);
+  previousSuccess = 0;
   highBitsFlag = ppm_tables::Tables.highBitFlag[State(foundState).symbol];
   counts.low = total;
   counts.high = counts.scale;
