@@ -113,6 +113,11 @@ class Time:
         seconds = int(time.mktime(self.fields + (0, 0, -1)))
         return seconds * 1_000_000_000 + self.rest * 100
 
+    def dos_only(self):
+        """The time as the DOS field alone keeps it."""
+        year, month, day, hour, minute, second = self.fields
+        return Time(year, month, day, hour, minute, second - second % 2, 0, 0)
+
     def ext_nibble(self):
         return 8 | (4 if self.fields[5] % 2 else 0) | self.rest_bytes
 
@@ -273,7 +278,7 @@ class Entry:
                  host=WINDOWS_HOST, mtime=None, ctime=None, atime=None,
                  ext_time=True, large=False, trailer=None, encrypt=None,
                  packed=None, unp_size=None, unp_crc=None, extracted=True,
-                 read_only=False):
+                 read_only=False, unknown_size=False, version=29):
         self.name = name
         self.content = content
         self.form = form
@@ -281,6 +286,8 @@ class Entry:
         self.attr = 0x10 if folder else attr
         self.host = host
         self.mtime = mtime or Time(2019, 1, 18, 16, 34, 9, 1234567)
+        if not ext_time:
+            self.mtime = self.mtime.dos_only()
         self.ctime = ctime
         self.atime = atime
         self.ext_time = ext_time
@@ -292,6 +299,8 @@ class Entry:
         self.unp_crc = crc32(content) if unp_crc is None else unp_crc
         self.extracted = extracted
         self.read_only = read_only
+        self.unknown_size = unknown_size  # a stream whose size was not known
+        self.version = version
         self._stored = None
 
     def stored_data(self):
@@ -307,7 +316,8 @@ class Entry:
         data_size = len(self.stored_data()) if part_size is None else part_size
         field, unicode_name = name_field(self.name, self.form)
         flags = LONG_BLOCK | split_flags
-        if self.folder:
+        # Before version 2.0 the folder attribute alone made a folder.
+        if self.folder and self.version >= 20:
             flags |= DIRECTORY
         if unicode_name:
             flags |= UNICODE_NAME
@@ -317,15 +327,15 @@ class Entry:
             flags |= EXTENDED_TIME
         if self.trailer is not None:
             flags |= ENTRY_COMMENT
-        version, method = 29, STORED if self.packed is None else BEST
+        version, method = self.version, STORED if self.packed is None else BEST
         salt = None
         if self.encrypt is not None:
             flags |= ENCRYPTED
             version, salt = self.encrypt
             if salt is not None:
                 flags |= SALT
-        body = struct.pack("<IIBIIBBHI", data_size & 0xFFFFFFFF,
-                           self.unp_size & 0xFFFFFFFF, self.host,
+        unp_size = 0xFFFFFFFF if self.unknown_size else self.unp_size & 0xFFFFFFFF
+        body = struct.pack("<IIBIIBBHI", data_size & 0xFFFFFFFF, unp_size, self.host,
                            self.unp_crc if part_crc is None else part_crc,
                            self.mtime.dos(), version, method, len(field), self.attr)
         if self.large:
@@ -430,10 +440,12 @@ def plain_case(_):
         Entry("docs", folder=True, mtime=Time(2010, 10, 10, 10, 10, 11, 9999999)),
         Entry("данные/ОТЧЁТ Ωmega é.txt", text(3, 5), form="compact"),
         Entry("данные", folder=True, form="compact", mtime=Time(2011, 11, 11, 11, 11, 11, 1)),
-        Entry("emoji 🎉 naïve.txt", noise(4, 100), form="utf8", large=True,
+        Entry("naïve/emoji 🎉.txt", noise(4, 100), form="utf8", large=True,
               mtime=Time(2030, 12, 31, 23, 0, 1, 5000000)),
+        Entry("old folder", folder=True, version=15, ext_time=False),
+        Entry("stream.txt", text(7, 3), unknown_size=True),
         Entry("readonly.txt", b"keep me", attr=0x21, read_only=True, ext_time=False,
-              mtime=Time(1999, 9, 9, 9, 9, 8)),
+              mtime=Time(1999, 9, 9, 9, 9, 9)),
         # Unix mode bits as attributes: a Windows reading would see the
         # read-only and volume-label bits in them.
         Entry("unix.bin", noise(5, 777), host=UNIX_HOST, attr=0o100555,

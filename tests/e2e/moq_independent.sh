@@ -47,8 +47,8 @@ listed() {
 
 extract_case plain plain.moq
 run 0 l arc/plain.moq
-listed plain 'docs\Mädchen.txt' 'данные\ОТЧЁТ Ωmega é.txt' 'emoji 🎉 naïve.txt' \
-    'Title=Unabhängiger Test' 'Path=Démo' '9 files, 2 folders'
+listed plain 'docs\Mädchen.txt' 'данные\ОТЧЁТ Ωmega é.txt' 'naïve\emoji 🎉.txt' \
+    'Title=Unabhängiger Test' 'Path=Démo' '10 files, 3 folders'
 
 extract_case volumes vol.part1.moq
 run 0 l arc/vol.part1.moq
