@@ -40,7 +40,6 @@ UNKNOWN_BLOCK = 0x77  # no reader knows it: it must be stepped over
 
 # Main header flags.
 VOLUME = 0x0001
-SOLID = 0x0008
 NEW_NUMBERING = 0x0010
 ENCRYPTED_HEADERS = 0x0080
 FIRST_VOLUME = 0x0100
@@ -62,12 +61,15 @@ LONG_BLOCK = 0x8000
 NEXT_VOLUME = 0x0001
 DATA_CRC = 0x0002
 VOLUME_NUMBER = 0x0008
+UNUSED_END_FLAG = 0x4000  # set by some writers; readers pass over it
 
 WINDOWS_HOST = 2
 UNIX_HOST = 3
 STORED = ord("0")
 BEST = ord("5")
 
+# 33 characters: 66 bytes in UTF-16, so that the version 29 derivation
+# alters its input even without a salt, and the two key classes differ.
 PASSWORD = "Geheimes Paßwort für Prüfungen 33"
 
 
@@ -390,8 +392,8 @@ class Volume:
 
 
 def split_entry(entry, cuts, volumes):
-    """Spreads ENTRY's stored data over VOLUMES, cut after the byte counts
-    in CUTS. Every part but the last carries the CRC of its own bytes."""
+    """Spreads ENTRY's stored data over VOLUMES, cut at the offsets in
+    CUTS. Every part but the last carries the CRC of its own bytes."""
     data = entry.stored_data()
     bounds = [0] + cuts + [len(data)]
     for k, volume in enumerate(volumes):
@@ -461,7 +463,7 @@ def plain_case(_):
         volume.add(*unknown_block(b"skip!"))
         for entry in entries:
             volume.add_entry(entry)
-        return {"plain.moq": volume.end(0x4000)}
+        return {"plain.moq": volume.end(UNUSED_END_FLAG)}
     return entries, build
 
 
