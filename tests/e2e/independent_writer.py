@@ -19,6 +19,7 @@ Times are local: run both steps and moq under the same TZ.
 """
 
 import hashlib
+import itertools
 import json
 import os
 import random
@@ -485,13 +486,17 @@ def volumes_case(_):
 
 
 def old_volumes_case(_):
-    """Old numbering: a volume that ends between entries, then an
-    encrypted entry cut inside a cipher block."""
+    """Old numbering and encrypted headers (version 29 keys, one salt for
+    all, as without an encryption version): a volume that ends between
+    entries, then an encrypted entry cut inside a cipher block."""
     first = Entry("first.txt", text(20, 4))
     secret = Entry("secret.bin", noise(21, 70001), encrypt=(29, salt_from(22)))
 
     def build():
-        sets = [Volume(VOLUME | FIRST_VOLUME), Volume(VOLUME), Volume(VOLUME)]
+        flags = VOLUME | ENCRYPTED_HEADERS
+        salts = itertools.repeat(salt_from(23))
+        sets = [Volume(flags | FIRST_VOLUME, header_salts=salts),
+                Volume(flags, header_salts=salts), Volume(flags, header_salts=salts)]
         sets[0].add_entry(first)
         split_entry(secret, [12345], sets[1:])
         names = ["old.moq", "old.m00", "old.m01"]

@@ -3,8 +3,9 @@
 # this script) writes them from its own reading of the format, sharing no
 # code with moq's writer: stored entries with every name form, times,
 # attributes and a comment; sets of volumes in both numberings with an
-# entry cut across them; encrypted entries under both key classes;
-# encrypted headers behind program code; and, when a stream is given, a
+# entry cut across them, one with encrypted headers; encrypted entries
+# under both key classes; encrypted headers behind program code; and,
+# when a stream is given, a
 # PPM stream from another writer, encrypted and cut across two volumes.
 # Every archive must test and extract to exactly the files the writer
 # describes (contents, names, times to 100 ns, read-only state).
