@@ -486,15 +486,15 @@ def volumes_case(_):
 
 
 def old_volumes_case(_):
-    """Old numbering and encrypted headers (version 29 keys, one salt for
-    all, as without an encryption version): a volume that ends between
-    entries, then an encrypted entry cut inside a cipher block."""
+    """Old numbering and encrypted headers (version 29 keys, as without an
+    encryption version; one salt for headers and data): a volume that ends
+    between entries, then an encrypted entry cut inside a cipher block."""
     first = Entry("first.txt", text(20, 4))
     secret = Entry("secret.bin", noise(21, 70001), encrypt=(29, salt_from(22)))
 
     def build():
         flags = VOLUME | ENCRYPTED_HEADERS
-        salts = itertools.repeat(salt_from(23))
+        salts = itertools.repeat(salt_from(22))
         sets = [Volume(flags | FIRST_VOLUME, header_salts=salts),
                 Volume(flags, header_salts=salts), Volume(flags, header_salts=salts)]
         sets[0].add_entry(first)
