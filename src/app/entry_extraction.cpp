@@ -309,7 +309,7 @@ bool ProcessEntry(ExtractionRun& run, const ExtractOptions& options, ArchiveRead
 
   MakeDestination(run, options, choice.names);
   bool extract = !plan.skipSolid && !(header.flags & SplitBeforeFlag);
-  if (header.unpVer != 29 && header.unpVer != 36 && header.method != StoredMethod) {
+  if (!IsLzStreamVersion(header.unpVer) && header.method != StoredMethod) {
     ReportError(LoadText(MsgUnknownMethod), name);
     extract = false;
     Raise(ExitCode::Warning);

@@ -134,7 +134,7 @@ void ArchiveReader::LookAheadForVolume() {
       continue;
     }
     if (currentBlockType == FileHeaderType) {
-      if ((fileHeader.flags & SplitBeforeFlag) || (isVolume && fileHeader.unpVer >= 29 && !firstVolume))
+      if ((fileHeader.flags & SplitBeforeFlag) || (isVolume && fileHeader.unpVer >= UnpackVersionLz && !firstVolume))
         notFirstVolume = true;
     }
     break;
@@ -177,7 +177,7 @@ bool ArchiveReader::StartEncryptedHeader() {
     FatalExit(ExitCode::UserBreak);
     return false;
   }
-  DeriveKey(headerCipher, password_, headerSalt, mainHeader.encryptVersion >= 36, false);
+  DeriveKey(headerCipher, password_, headerSalt, mainHeader.encryptVersion >= UnpackVersionLongPasswords, false);
   return true;
 }
 

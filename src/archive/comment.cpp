@@ -11,7 +11,7 @@
 namespace {
 
 // Sub-blocks of unpack versions above this are of a newer format.
-constexpr uint8_t MaxSubBlockUnpVer = 36;
+constexpr uint8_t MaxSubBlockUnpVer = UnpackVersionLongPasswords;
 // Bit 0 of a comment's attributes: the text is UTF-16, low byte first.
 constexpr uint32_t UnicodeCommentAttr = 0x1;
 

@@ -54,7 +54,7 @@ void DataPipe::BeginEntry(ArchiveReader& reader, const EntryHeader& header, File
   packedCrc = 0xFFFFFFFFu;
   const bool encrypted = (header.flags & EncryptedFlag) != 0;
   SetDecryption(encrypted ? header.unpVer : 0, password, (header.flags & SaltFlag) ? header.salt : nullptr,
-                header.unpVer >= 36);
+                header.unpVer >= UnpackVersionLongPasswords);
 }
 
 void DataPipe::SetMemoryOutput(uint8_t* buffer, uint32_t capacity) {
@@ -70,7 +70,7 @@ DataPipe::~DataPipe() {
 void DataPipe::SetDecryption(int32_t version, const char* password, const uint8_t* salt,
                              bool versionIs36OrMore) {
   decryptVersion = (password != nullptr && password[0] != 0) ? version : 0;
-  DeriveKey(decryptContext, password, salt, versionIs36OrMore, version < 29);
+  DeriveKey(decryptContext, password, salt, versionIs36OrMore, version < UnpackVersionLz);
 }
 
 void DataPipe::ReportProgress() {

@@ -91,7 +91,7 @@ static void ReplaceSlashes(EntryHeader& header) {
 
 static void AdjustFileHeader(EntryHeader& header) {
   // Old packers marked folders only by the attribute.
-  if (header.unpVer < 20 && (header.fileAttr & DirectoryAttribute)) header.flags |= DirectoryMask;
+  if (header.unpVer < UnpackVersionFolderFlags && (header.fileAttr & DirectoryAttribute)) header.flags |= DirectoryMask;
   // Attribute bits of unknown systems mean nothing here.
   if (header.hostOs > LastKnownHostOs) header.fileAttr = header.IsDirectory() ? DirectoryAttribute : ArchiveAttribute;
 }

@@ -84,8 +84,22 @@ inline constexpr uint16_t EncryptedHeadersFlag = 0x0080;
 inline constexpr uint16_t FirstVolumeFlag = 0x0100;
 inline constexpr uint16_t EncryptVersionFlag = 0x0200;
 
+// Unpack versions: the version of the packing (and of the encryption) that
+// an entry needs. Below 20 a folder is marked by its attribute alone; 29 is
+// the LZ stream with PPM blocks and filters, and with the first volume flag
+// in the main header; 36 is the same stream with key derivation that takes
+// long passwords whole.
+inline constexpr uint8_t UnpackVersionFolderFlags = 20;
+inline constexpr uint8_t UnpackVersionLz = 29;
+inline constexpr uint8_t UnpackVersionLongPasswords = 36;
+
+// The versions whose packed data is the LZ stream.
+constexpr bool IsLzStreamVersion(uint32_t version) {
+  return version == UnpackVersionLz || version == UnpackVersionLongPasswords;
+}
+
 // The highest encryption version this reader understands.
-inline constexpr uint8_t MaxEncryptVersion = 36;
+inline constexpr uint8_t MaxEncryptVersion = UnpackVersionLongPasswords;
 
 // File header and sub-block flags.
 inline constexpr uint16_t SplitBeforeFlag = 0x0001;

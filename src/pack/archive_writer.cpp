@@ -49,7 +49,7 @@ bool FileSink::WriteAt(uint64_t offset, const void* data, size_t size) {
 namespace {
 
 // Sub-blocks are stored; any version the installer accepts will do.
-constexpr uint8_t SubBlockUnpVer = 29;
+constexpr uint8_t SubBlockUnpVer = UnpackVersionLz;
 
 // A decoder reads back at most this many UTF-16 units of a UTF-8 name, and
 // 1023 of the compact form or of a narrow name.

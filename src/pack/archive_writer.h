@@ -92,7 +92,7 @@ struct EntryInfo {
 // How an entry's data is packed. The defaults describe stored data.
 struct PackMethod {
   uint8_t method = StoredMethod;
-  uint8_t unpVer = 29;
+  uint8_t unpVer = UnpackVersionLz;
   // The entry continues the decoder state of the previous one.
   bool solid = false;
 };

@@ -1,6 +1,7 @@
 #include "pack/filter_encoder.h"
 
 #include "pack/bit_writer.h"
+#include "format/filter_programs.h"
 #include "format/filter_record.h"
 #include "pack/crc_forge.h"
 
@@ -11,8 +12,8 @@
 namespace {
 
 // The extractor leaves larger blocks alone.
-const uint32_t E8E9Limit = 0x3C000;
-const uint32_t DeltaLimit = 0x1E000;
+const uint32_t E8E9Limit = FilterInPlaceLimit;
+const uint32_t DeltaLimit = FilterTwoBlockLimit;
 // Delta blocks are never joined, so one unit must be short enough.
 static_assert(FilterUnit < DeltaLimit);
 // Above this the extractor's 32-bit position arithmetic would be ambiguous.
@@ -104,18 +105,11 @@ void WriteNumber(PackedBitWriter& bits, uint32_t value) {
   }
 }
 
-uint32_t ProgramCrc(FilterKind kind, uint32_t* length) {
-  if (kind == FilterKind::E8E9) {
-    *length = 57;
-    return 0x3CD7E57Eu;
-  }
-  *length = 29;
-  return 0x0E06077Du;
-}
-
 std::vector<uint8_t> ForgeProgram(FilterKind kind) {
-  uint32_t length = 0;
-  uint32_t crc = ProgramCrc(kind, &length);
+  const StandardFilterProgram standard =
+      StandardFilterProgramOf(kind == FilterKind::E8E9 ? StandardFilterKind::E8E9 : StandardFilterKind::Delta);
+  const uint32_t length = standard.length;
+  const uint32_t crc = standard.crc;
   std::vector<uint8_t> program(length);
   // The content is never interpreted; a recognisable filler keeps dumps
   // readable. The last bytes are solved for the CRC and the check byte.
@@ -170,7 +164,7 @@ void PlanFilters(const uint8_t* data, uint64_t from, uint64_t to, std::vector<Fi
 void EncodeE8E9(const uint8_t* in, uint32_t length, uint32_t fileOffset, uint8_t* out) {
   memcpy(out, in, length);
   if (length < 4 || length >= E8E9Limit) return;
-  const int64_t span = 0x1000000;
+  const int64_t span = FilterE8ImageSize;
   for (uint32_t i = 0; i + 4 < length;) {
     uint8_t c = out[i++];
     if ((c & 0xFE) != 0xE8) continue;

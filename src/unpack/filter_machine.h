@@ -9,40 +9,16 @@
 // endless loop ends after FilterInstructionBudget jumps.
 #pragma once
 
+#include "format/filter_programs.h"
 #include "unpack/bit_reader.h"
 
 #include <cstdint>
 #include <vector>
 
-// Memory layout.
-constexpr uint32_t FilterMemorySize = 0x40000;
 constexpr uint32_t FilterMemoryMask = FilterMemorySize - 1;
-constexpr uint32_t FilterGlobalAddress = 0x3C000;
-constexpr uint32_t FilterGlobalSize = 0x2000;
-constexpr uint32_t FilterFixedGlobalSize = 0x40;
 // Largest user global data a program may keep (0x2000 - 0x40).
 constexpr uint32_t FilterUserGlobalLimit = FilterGlobalSize - FilterFixedGlobalSize;
 constexpr uint32_t FilterInstructionBudget = 25000000;
-
-// Offsets of the fixed fields in the global area. 0x00..0x18 hold the
-// initial values of regs[0..6].
-constexpr uint32_t GlobalBlockLength = 0x1C;   // block length in; result length out
-constexpr uint32_t GlobalResultStart = 0x20;   // 0 in; result start out
-constexpr uint32_t GlobalProducedLow = 0x24;   // decoder's produced size, low half
-constexpr uint32_t GlobalProducedHigh = 0x28;  // and high half
-constexpr uint32_t GlobalUseCount = 0x2C;      // earlier uses of the definition
-constexpr uint32_t GlobalKeepSize = 0x30;      // out: user global bytes to keep
-
-enum class StandardFilterKind : uint32_t {
-  None = 0,
-  E8 = 1,
-  E8E9 = 2,
-  Itanium = 3,
-  Rgb = 4,
-  Audio = 5,
-  Delta = 6,
-  Upcase = 7,
-};
 
 enum class FilterOpcode : uint32_t {
   Mov, Cmp, Add, Sub, Jz, Jnz, Inc, Dec, Jmp, Xor,

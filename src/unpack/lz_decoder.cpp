@@ -18,6 +18,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "format/block_layout.h"
 #include "format/filter_record.h"
 #include "format/ppm_stream.h"
 #include "support/memory.h"
@@ -198,7 +199,7 @@ bool LzDecoder::AllocateWindow() {
 }
 
 void LzDecoder::DecodeEntry(uint32_t version, bool solid) {
-  if (version != 29 && version != 36) {
+  if (!IsLzStreamVersion(version)) {
     return;
   }
   if (window == nullptr && !AllocateWindow()) {

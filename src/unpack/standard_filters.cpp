@@ -11,27 +11,6 @@
 
 namespace {
 
-struct StandardProgram {
-  uint32_t length;
-  uint32_t crc;
-  StandardFilterKind kind;
-};
-
-const StandardProgram StandardPrograms[] = {
-    {53, 0xAD576887u, StandardFilterKind::E8},
-    {57, 0x3CD7E57Eu, StandardFilterKind::E8E9},
-    {120, 0x3769893Fu, StandardFilterKind::Itanium},
-    {29, 0x0E06077Du, StandardFilterKind::Delta},
-    {149, 0x1C2C5DC8u, StandardFilterKind::Rgb},
-    {216, 0xBC85E701u, StandardFilterKind::Audio},
-    {40, 0x46B9C560u, StandardFilterKind::Upcase},
-};
-
-// Blocks at or above these sizes are left alone: in-place filters must not
-// touch the global area, the others need room for their output behind the block.
-constexpr uint32_t InPlaceLimit = FilterGlobalAddress;
-constexpr uint32_t TwoBlockLimit = FilterGlobalAddress / 2;
-
 const uint8_t ItaniumSlotMasks[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};
 
 void SetResultStart(uint8_t* memory, uint32_t start) {
@@ -41,8 +20,8 @@ void SetResultStart(uint8_t* memory, uint32_t start) {
 // Relative CALL (0xE8) and JMP (0xE9) targets were turned into absolute ones
 // by the encoder; turn them back. Only targets inside a 16 MiB image are changed.
 void RunE8(uint8_t* memory, uint32_t n, uint32_t base, bool alsoE9) {
-  if (n >= InPlaceLimit || n < 4) return;
-  const int32_t imageSize = 0x1000000;
+  if (n >= FilterInPlaceLimit || n < 4) return;
+  const int32_t imageSize = FilterE8ImageSize;
   for (uint32_t i = 0; i < n - 4;) {
     uint8_t c = memory[i++];
     if (c != 0xE8 && !(alsoE9 && c == 0xE9)) continue;
@@ -72,7 +51,7 @@ void SetBundleBits(uint8_t* bundle, uint32_t bit, uint32_t count, uint32_t value
 // Undoes the absolute form of IA-64 branch targets: the 20-bit immediate of
 // every branch slot (major opcode 5) gets the bundle number subtracted.
 void RunItanium(uint8_t* memory, uint32_t n, uint32_t position) {
-  if (n >= InPlaceLimit || n < 21) return;
+  if (n >= FilterInPlaceLimit || n < 21) return;
   uint32_t bundleNumber = position >> 4;
   for (uint32_t i = 0; i < n - 21; i += 16, bundleNumber++) {
     int32_t templateIndex = int32_t(memory[i] & 0x1F) - 16;
@@ -92,7 +71,7 @@ void RunItanium(uint8_t* memory, uint32_t n, uint32_t position) {
 // channel; rebuild the interleaved block behind the source.
 void RunDelta(uint8_t* memory, uint32_t n, uint32_t channels) {
   SetResultStart(memory, n);
-  if (n >= TwoBlockLimit) return;
+  if (n >= FilterTwoBlockLimit) return;
   const uint8_t* source = memory;
   uint8_t* output = memory + n;
   // Channels at or beyond n own no byte of the block.
@@ -112,7 +91,7 @@ uint32_t AbsDiff(int32_t a) { return uint32_t(a < 0 ? -a : a); }
 // green was also subtracted from red and blue.
 void RunRgb(uint8_t* memory, uint32_t n, uint32_t width, uint32_t greenStart) {
   SetResultStart(memory, n);
-  if (n >= TwoBlockLimit || int32_t(greenStart) < 0) return;
+  if (n >= FilterTwoBlockLimit || int32_t(greenStart) < 0) return;
   const uint8_t* source = memory;
   uint8_t* output = memory + n;
   // The pixel above lies `width` bytes back, less the 3 of the current pixel;
@@ -152,7 +131,7 @@ void RunRgb(uint8_t* memory, uint32_t n, uint32_t width, uint32_t greenStart) {
 // adapt every 32 samples toward whichever nudge would have cost least.
 void RunAudio(uint8_t* memory, uint32_t n, uint32_t channels) {
   SetResultStart(memory, n);
-  if (n >= TwoBlockLimit) return;
+  if (n >= FilterTwoBlockLimit) return;
   const uint8_t* source = memory;
   uint8_t* output = memory + n;
   uint32_t usable = channels < n ? channels : n;
@@ -200,7 +179,7 @@ void RunAudio(uint8_t* memory, uint32_t n, uint32_t channels) {
 
 // Text whose capitals were coded as an escape byte 2 and the lower-case letter.
 void RunUpcase(uint8_t* memory, uint32_t n) {
-  if (n >= TwoBlockLimit) return;
+  if (n >= FilterTwoBlockLimit) return;
   uint32_t source = 0;
   uint32_t written = 0;
   uint8_t* output = memory + n;
@@ -221,7 +200,7 @@ void RunUpcase(uint8_t* memory, uint32_t n) {
 }  // namespace
 
 StandardFilterKind RecognizeStandardFilter(uint32_t length, uint32_t crc) {
-  for (const StandardProgram& program : StandardPrograms)
+  for (const StandardFilterProgram& program : StandardFilterPrograms)
     if (program.length == length && program.crc == crc) return program.kind;
   return StandardFilterKind::None;
 }
