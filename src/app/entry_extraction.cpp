@@ -115,10 +115,21 @@ void ExtractFolder(ExtractionRun& run, const ExtractOptions& options, const Entr
   SetFolderTimes(run.destName, mtime, ctime, atime);
 }
 
+// The part of the destination name that the entry gave: the destination
+// folder the user chose stays as it is (a drive's colon, or a colon the
+// file system takes), or a repair would lead the file out of it. After a
+// rename into another folder only the new name part is the entry's.
+char* EntryPart(char* destName, const char* destPath) {
+  const size_t length = StrLen(destPath);
+  if (StrEqualN(destName, destPath, length) == 0) return destName + length;
+  return NamePart(destName);
+}
+
 // Creates the output of a file entry; false when it cannot be had. A name
 // the file system refuses gets one more try with its bad characters
 // replaced.
-bool CreateEntryOutput(ExtractionRun& run, const EntryHeader& header, FileHandle& output) {
+bool CreateEntryOutput(ExtractionRun& run, const ExtractOptions& options, const EntryHeader& header,
+                       FileHandle& output) {
   bool userSkipped = false;
   if (CreateOutputFile(&output, run.destName, run.destNameW, header.fileTime, header.fullUnpSize,
                        userSkipped))
@@ -126,9 +137,10 @@ bool CreateEntryOutput(ExtractionRun& run, const EntryHeader& header, FileHandle
   if (userSkipped) return false;
   ReportCreateError(run.destName);
   Raise(ExitCode::CreateError);
-  if (IsValidName(run.destName)) return false;
+  char* entryPart = EntryPart(run.destName, options.destPath);
+  if (IsValidName(entryPart)) return false;
   ReportError(LoadText(MsgNameChanged));
-  FixInvalidName(run.destName, true);
+  FixInvalidName(entryPart, true);
   run.destNameW[0] = 0;
   CreateFolderChain(run.destName, nullptr, true);
   if (CreateOutputFile(&output, run.destName, nullptr, header.fileTime, header.fullUnpSize,
@@ -328,7 +340,7 @@ bool ProcessEntry(ExtractionRun& run, const ExtractOptions& options, ArchiveRead
     if (testing)
       plan.testOnly = true;
     else
-      extract = CreateEntryOutput(run, header, output);
+      extract = CreateEntryOutput(run, options, header, output);
   }
   if (!extract && reader.isSolid) {
     // The data must still pass through the decoder to keep it in step.
