@@ -212,10 +212,11 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   if (plan.testOnly) return;
   const ArchiveTime *mtime, *ctime, *atime;
   TimesToRestore(options, header, mtime, ctime, atime);
+  // Times and attributes through the handle that wrote the data: never by
+  // a name that another process could have turned into a link meanwhile.
   output.SetTimes(mtime, ctime, atime);
-  output.Close();
-  output.SetAttributesByName(header.fileAttr);
-  // Only now does the new file take the place of what was there.
+  output.SetAttributes(header.fileAttr);
+  // Only now does the file take its name (and the place of what was there).
   if (!output.MoveIntoPlace()) {
     ReportCreateError(run.destName);
     Raise(ExitCode::CreateError);
