@@ -298,9 +298,15 @@ bool ChooseEntry(ExtractOptions& options, EntryHeader& header, EntryChoice& choi
 bool HavePassword(ExtractionRun& run, const EntryHeader& header, const char* name) {
   if (!(header.flags & EncryptedFlag) || run.password[0] != 0) return true;
   if (Hooks().AskPassword(1, name, run.password, sizeof run.password)) return true;
+  run.messageShown = true;
+  if (Interaction().cancelState == CancelState::Running) {
+    // Nobody could be asked (no terminal): not a wrong password, and not a
+    // cancel either.
+    ReportPasswordNeeded(name);
+    return false;
+  }
   LogError(nullptr);
   LogError(LoadText(MsgWrongPassword), name);
-  run.messageShown = true;
   return false;
 }
 
