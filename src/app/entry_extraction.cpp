@@ -115,10 +115,21 @@ void ExtractFolder(ExtractionRun& run, const ExtractOptions& options, const Entr
   SetFolderTimes(run.destName, mtime, ctime, atime);
 }
 
+// The part of the destination name that the entry gave: the destination
+// folder the user chose stays as it is (a drive's colon, or a colon the
+// file system takes), or a repair would lead the file out of it. After a
+// rename into another folder only the new name part is the entry's.
+char* EntryPart(char* destName, const char* destPath) {
+  const size_t length = StrLen(destPath);
+  if (StrEqualN(destName, destPath, length) == 0) return destName + length;
+  return NamePart(destName);
+}
+
 // Creates the output of a file entry; false when it cannot be had. A name
 // the file system refuses gets one more try with its bad characters
 // replaced.
-bool CreateEntryOutput(ExtractionRun& run, const EntryHeader& header, FileHandle& output) {
+bool CreateEntryOutput(ExtractionRun& run, const ExtractOptions& options, const EntryHeader& header,
+                       FileHandle& output) {
   bool userSkipped = false;
   if (CreateOutputFile(&output, run.destName, run.destNameW, header.fileTime, header.fullUnpSize,
                        userSkipped))
@@ -126,9 +137,10 @@ bool CreateEntryOutput(ExtractionRun& run, const EntryHeader& header, FileHandle
   if (userSkipped) return false;
   ReportCreateError(run.destName);
   Raise(ExitCode::CreateError);
-  if (IsValidName(run.destName)) return false;
+  char* entryPart = EntryPart(run.destName, options.destPath);
+  if (IsValidName(entryPart)) return false;
   ReportError(LoadText(MsgNameChanged));
-  FixInvalidName(run.destName, true);
+  FixInvalidName(entryPart, true);
   run.destNameW[0] = 0;
   CreateFolderChain(run.destName, nullptr, true);
   if (CreateOutputFile(&output, run.destName, nullptr, header.fileTime, header.fullUnpSize,
@@ -200,10 +212,11 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   if (plan.testOnly) return;
   const ArchiveTime *mtime, *ctime, *atime;
   TimesToRestore(options, header, mtime, ctime, atime);
+  // Times and attributes through the handle that wrote the data: never by
+  // a name that another process could have turned into a link meanwhile.
   output.SetTimes(mtime, ctime, atime);
-  output.Close();
-  output.SetAttributesByName(header.fileAttr);
-  // Only now does the new file take the place of what was there.
+  output.SetAttributes(header.fileAttr);
+  // Only now does the file take its name (and the place of what was there).
   if (!output.MoveIntoPlace()) {
     ReportCreateError(run.destName);
     Raise(ExitCode::CreateError);
@@ -285,9 +298,15 @@ bool ChooseEntry(ExtractOptions& options, EntryHeader& header, EntryChoice& choi
 bool HavePassword(ExtractionRun& run, const EntryHeader& header, const char* name) {
   if (!(header.flags & EncryptedFlag) || run.password[0] != 0) return true;
   if (Hooks().AskPassword(1, name, run.password, sizeof run.password)) return true;
+  run.messageShown = true;
+  if (Interaction().cancelState == CancelState::Running) {
+    // Nobody could be asked (no terminal): not a wrong password, and not a
+    // cancel either.
+    ReportPasswordNeeded(name);
+    return false;
+  }
   LogError(nullptr);
   LogError(LoadText(MsgWrongPassword), name);
-  run.messageShown = true;
   return false;
 }
 
@@ -328,7 +347,7 @@ bool ProcessEntry(ExtractionRun& run, const ExtractOptions& options, ArchiveRead
     if (testing)
       plan.testOnly = true;
     else
-      extract = CreateEntryOutput(run, header, output);
+      extract = CreateEntryOutput(run, options, header, output);
   }
   if (!extract && reader.isSolid) {
     // The data must still pass through the decoder to keep it in step.

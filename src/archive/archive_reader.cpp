@@ -171,10 +171,14 @@ void ArchiveReader::Fill(HeaderBuffer& buffer, uint32_t count) {
 bool ArchiveReader::StartEncryptedHeader() {
   if (Read(headerSalt, SaltSize) < int32_t(SaltSize)) return false;
   if (password_[0] == 0 && !Hooks().AskPassword(2, narrowName, password_, PasswordBufferSize)) {
-    // Stops the program, unless a user break cannot end it yet; then the
-    // reading fails on the closed file.
+    // A cancel stops the program, unless a user break cannot end it yet;
+    // a password that nobody could be asked for ends this archive. Either
+    // way the reading fails on the closed file.
     Close();
-    FatalExit(ExitCode::UserBreak);
+    if (Interaction().cancelState == CancelState::Running)
+      ReportPasswordNeeded(narrowName);
+    else
+      FatalExit(ExitCode::UserBreak);
     return false;
   }
   DeriveKey(headerCipher, password_, headerSalt, mainHeader.encryptVersion >= UnpackVersionLongPasswords, false);

@@ -2,6 +2,7 @@
 
 #include "fs/folders.h"
 #include "fs/paths.h"
+#include "fs/temporary_names.h"
 #include "report/errors.h"
 
 namespace {
@@ -20,34 +21,6 @@ constexpr uint32_t DeviceReadLimit = 20000;
 // holds of leftovers from crashed runs.
 constexpr uint32_t TemporaryNameTries = 1000;
 uint32_t nextTemporaryNumber = 0;
-
-// "__moq_<number>.tmp" in place of the name part: the prefix keeps such
-// files out of wildcard selections. False when it does not fit.
-bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, char* tempNarrow,
-                   char16_t* tempWide) {
-  char part[32];
-  char* digits = part + sizeof part - 1;
-  *digits = 0;
-  do {
-    *--digits = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  char leaf[48];
-  StrCopy(StrCopy(StrCopy(leaf, "__moq_"), digits), ".tmp");
-  const size_t leafLength = StrLen(leaf);
-
-  const size_t folder = static_cast<size_t>(NamePart(narrow) - narrow);
-  if (folder + leafLength >= NameBufferSize) return false;
-  StrCopyN(tempNarrow, narrow, folder);
-  StrCopy(tempNarrow + folder, leaf);
-  tempWide[0] = 0;
-  if (WStrAbsent(wide)) return true;
-  const size_t folderW = static_cast<size_t>(NamePartW(wide) - wide);
-  if (folderW + leafLength >= NameBufferSize) return false;
-  WStrCopyN(tempWide, wide, folderW);
-  for (size_t i = 0; i <= leafLength; i++) tempWide[folderW + i] = static_cast<char16_t>(leaf[i]);
-  return true;
-}
 
 void CloseAllFilesOnFatalExit() {
   FileHandle::CloseAllFiles();
@@ -69,7 +42,7 @@ FileHandle::~FileHandle() {
       Close();
   } else if (targetName[0] != 0) {
     // A replacement closed but never moved into place.
-    OsDeleteFile(Names());
+    DeleteTemporary();
   }
   Unregister();
 }
@@ -138,22 +111,23 @@ bool FileHandle::CreateReplacement(const char* narrow, const char16_t* wide) {
   const NamePair target(narrow, wide);
   if (OsIsDeviceName(target)) return Create(narrow, wide);
   created = true;
-  // Where nothing exists there is nothing to protect: the file is made in
-  // its place (never through a link), and a name the system refuses fails
-  // here, where the caller can still try a repaired one.
-  osHandle = OsCreateNewFile(target);
-  if (IsOpen()) {
-    StoreNames(narrow, wide);
-    Register();
-    return true;
+  replacesExisting = GetAttributes(narrow, wide) != InvalidAttributes;
+  if (!replacesExisting) {
+    // The name is tried now, while the caller can still repair one the
+    // system refuses; the data goes to a temporary name all the same, so
+    // that a run killed halfway leaves nothing under this one.
+    const OsHandle probe = OsCreateNewFile(target);
+    if (probe == InvalidOsHandle) return false;
+    OsCloseFile(probe);
+    OsDeleteFile(target);
   }
-  if (GetAttributes(narrow, wide) == InvalidAttributes) return false;
+  RemoveStaleTemporaries(narrow, wide);
   char tempNarrow[NameBufferSize];
   char16_t tempWide[NameBufferSize];
   for (uint32_t attempt = 0; attempt < TemporaryNameTries; attempt++) {
     if (!TemporaryName(narrow, wide, nextTemporaryNumber++, tempNarrow, tempWide)) return false;
     const NamePair temporary(tempNarrow, tempWide);
-    osHandle = OsCreateNewFile(temporary);
+    osHandle = OsCreateTemporaryFile(temporary);
     if (IsOpen()) {
       StoreNames(tempNarrow, tempWide);
       StrCopyZ(targetName, narrow, sizeof targetName);
@@ -168,23 +142,38 @@ bool FileHandle::CreateReplacement(const char* narrow, const char16_t* wide) {
 }
 
 bool FileHandle::MoveIntoPlace() {
-  if (IsOpen() && !Close()) return false;
-  if (targetName[0] == 0) return true;
+  if (targetName[0] == 0) return Close();
+  // What replaces a file is on the disk before the old one goes, or a
+  // crash right after the move could cost both.
+  bool ready = true;
+  if (IsOpen()) {
+    if (replacesExisting && !OsFlushFile(osHandle)) ready = false;
+    if (!Close()) ready = false;
+  }
   const NamePair target(targetName, targetNameW);
-  bool moved = OsReplaceFile(Names(), target);
-  if (!moved) {
+  bool moved = ready && OsMoveFile(Names(), target, replacesExisting);
+  if (!moved && ready && replacesExisting) {
+    // A read-only file refuses to be replaced (Windows). Its attribute goes
+    // only for the move, and comes back when the move fails after all.
     const uint32_t attributes = GetAttributes(targetName, targetNameW);
     if (attributes != InvalidAttributes && (attributes & ReadOnlyAttribute) &&
-        !IsDirectoryAttr(attributes) && ClearAttributes(targetName, targetNameW))
-      moved = OsReplaceFile(Names(), target);
+        !IsDirectoryAttr(attributes) && ClearAttributes(targetName, targetNameW)) {
+      moved = OsMoveFile(Names(), target, true);
+      if (!moved) ::SetAttributes(targetName, targetNameW, attributes);
+    }
   }
-  if (moved)
-    StoreNames(targetName, targetNameW);
-  else
-    OsDeleteFile(Names());
+  if (!moved) DeleteTemporary();
+  StoreNames(targetName, targetNameW);
   targetName[0] = 0;
   targetNameW[0] = 0;
   return moved;
+}
+
+void FileHandle::DeleteTemporary() {
+  // It may have been given its read-only attribute already, which would
+  // keep it from being deleted (Windows).
+  ClearAttributes(narrowName, wideName);
+  OsDeleteFile(Names());
 }
 
 bool FileHandle::CreateOrReport(const char* narrow, const char16_t* wide) {
@@ -304,8 +293,8 @@ void FileHandle::SetTimes(const ArchiveTime* modification, const ArchiveTime* cr
                  SystemTimeOrNull(modification, values[2]));
 }
 
-bool FileHandle::SetAttributesByName(uint32_t attributes) {
-  return SetAttributes(narrowName, wideName, attributes);
+bool FileHandle::SetAttributes(uint32_t attributes) {
+  return IsOpen() && OsSetFileAttributes(osHandle, Names(), attributes);
 }
 
 bool FileHandle::IsCharDeviceOrPipe() const {

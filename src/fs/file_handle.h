@@ -38,21 +38,25 @@ public:
   bool Create(const char* narrow, const char16_t* wide);
   // As Create; a failure raises the create error and reports "Cannot create %s".
   bool CreateOrReport(const char* narrow, const char16_t* wide);
-  // Creates a file to take the place of `narrow`/`wide` once complete. When
-  // something of that name exists, the new file gets a temporary name
-  // ("__moq_<n>.tmp") in the same folder and MoveIntoPlace moves it over the
-  // old one: until then the old file stays untouched, and a link there is
-  // replaced, never written through. Otherwise the file is made under its
-  // own name (never through a link). A device or a pipe of that name ("nul")
-  // cannot be replaced and is opened as Create would.
+  // Creates a file to take the place of `narrow`/`wide` once complete: it
+  // is written under a temporary name ("__moq_<n>.tmp") in the same folder,
+  // and MoveIntoPlace moves it there. Until then an old file of that name
+  // stays untouched, a link there is replaced, never written through, and a
+  // run that ends halfway leaves nothing under the name. Where nothing of
+  // the name exists, the name itself is tried first, so that one the system
+  // refuses fails here. The folder's temporaries left by killed runs are
+  // removed first. A device or a pipe of that name ("nul") cannot be
+  // replaced and is opened as Create would.
   bool CreateReplacement(const char* narrow, const char16_t* wide);
-  // Closes a file made by CreateReplacement and moves it over its target
-  // (clearing a read-only target first when that is what refuses the move).
-  // On failure the temporary file is deleted and the target left as it was.
-  // True, doing nothing more than Close, for any other file.
+  // Closes a file made by CreateReplacement and moves it to its name. One
+  // that replaces a file is put on the disk first; a read-only file in the
+  // way loses its attribute only for the move. On failure the temporary
+  // file is deleted and the name left as it was. Either way the handle then
+  // bears the target's name. For any other file, Close.
   bool MoveIntoPlace();
-  // A file made by CreateReplacement under a temporary name, not yet moved.
-  bool ReplacesExisting() const { return targetName[0] != 0; }
+  // A file made by CreateReplacement in place of an existing one, not yet
+  // moved.
+  bool ReplacesExisting() const { return targetName[0] != 0 && replacesExisting; }
 
   // False when the system could not close the handle (fatal while
   // reportErrors is set). Closing a closed handle succeeds.
@@ -89,8 +93,10 @@ public:
   bool SetRawTimes(FileTime creation, FileTime access, FileTime modification) {
     return OsSetFileTimes(osHandle, &creation, &access, &modification);
   }
-  // For use after Close.
-  bool SetAttributesByName(uint32_t attributes);
+  // Gives the open file its attributes (the mode bits off Windows) through
+  // the handle, so that a link put in place of its name meanwhile leads
+  // nothing astray.
+  bool SetAttributes(uint32_t attributes);
   bool IsCharDeviceOrPipe() const;
   bool IsOpen() const { return osHandle != InvalidOsHandle; }
 
@@ -111,9 +117,12 @@ public:
   // The name a replacement file goes to; empty for other files.
   char targetName[NameBufferSize] = {};
   char16_t targetNameW[NameBufferSize] = {};
+  // Something of the target's name existed when the file was made.
+  bool replacesExisting = false;
 
 private:
   void StoreNames(const char* narrow, const char16_t* wide);
+  void DeleteTemporary();
   NamePair Names() const { return NamePair(narrowName, wideName); }
   void Register();
   void Unregister();

@@ -37,25 +37,28 @@ uint32_t GetAttributes(const char* narrow, const char16_t* wide) {
   return AttributesOf(info);
 }
 
-// Read-only maps to the write bits of a file; the directory bit is the real
-// one and the other attributes have no counterpart. A folder's read-only
-// attribute is left alone: on Windows it never stops files being made in
-// the folder, while taking a folder's write bits here would. A link below
-// the write root has no attributes of its own to change.
+mode_t ModeForAttributes(mode_t mode, uint32_t attributes) {
+  mode &= 07777;
+  if (attributes & ReadOnlyAttribute) return mode & static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) return mode;
+  mode_t mask = umask(0);
+  umask(mask);
+  return mode | static_cast<mode_t>((S_IWUSR | S_IWGRP | S_IWOTH) & ~mask) | S_IWUSR;
+}
+
+// A folder's read-only attribute is left alone: on Windows it never stops
+// files being made in the folder, while taking a folder's write bits here
+// would. A link below the write root has no attributes of its own to
+// change, and the change itself does not follow one either: a link swapped
+// in after the look would otherwise carry the mode to what it points at.
 bool SetAttributes(const char* narrow, const char16_t* wide, uint32_t attributes) {
   PosixTarget target;
   struct stat info;
   if (!ResolvePosixTarget(NamePair(narrow, wide), target) || !StatTarget(target, info)) return false;
   if (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)) return true;
-  mode_t mode = info.st_mode & 07777;
-  if (attributes & ReadOnlyAttribute) {
-    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-  } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode |= static_cast<mode_t>((S_IWUSR | S_IWGRP | S_IWOTH) & ~mask) | S_IWUSR;
-  }
-  return mode == (info.st_mode & 07777) || fchmodat(target.folder, target.leaf, mode, 0) == 0;
+  const mode_t mode = ModeForAttributes(info.st_mode, attributes);
+  return mode == (info.st_mode & 07777) ||
+         fchmodat(target.folder, target.leaf, mode, target.confined ? AT_SYMLINK_NOFOLLOW : 0) == 0;
 }
 
 bool DeleteFileByName(const char* narrow, const char16_t* wide) {

@@ -23,6 +23,15 @@ OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool shareWrite);
 OsHandle OsCreateFile(const NamePair& name);
 // Read-write, failing when anything of the name exists (a link included).
 OsHandle OsCreateNewFile(const NamePair& name);
+// As OsCreateNewFile, for a temporary file that a later run must not take
+// for a stale one while this handle is open (OsDeleteStaleTemporary).
+OsHandle OsCreateTemporaryFile(const NamePair& name);
+// Deletes a temporary file left by a run that ended without cleaning up:
+// only below the write root, only a regular file (never through a link),
+// and only when no running extraction holds it open.
+bool OsDeleteStaleTemporary(const NamePair& name);
+// Puts the file's data on the disk (fsync, FlushFileBuffers).
+bool OsFlushFile(OsHandle handle);
 bool OsCloseFile(OsHandle handle);
 // Bytes read (0 at the end), or -1.
 int32_t OsReadFile(OsHandle handle, void* buffer, uint32_t size);
@@ -36,11 +45,19 @@ bool OsTruncateFile(OsHandle handle);
 // Null times stay as they are. Systems that keep no creation time ignore it.
 bool OsSetFileTimes(OsHandle handle, const FileTime* creation, const FileTime* access,
                     const FileTime* modification);
+// Gives the open file `handle`, named `name`, the attributes (as
+// SetAttributes does by name). Through the handle where the system can; by
+// the name where it cannot, which is safe there because a file open
+// without delete sharing can be neither moved nor deleted, so the name
+// still leads to it.
+bool OsSetFileAttributes(OsHandle handle, const NamePair& name, uint32_t attributes);
 // A character device (a console, "nul", a terminal) or a pipe.
 bool OsIsCharDeviceOrPipe(OsHandle handle);
 bool OsDeleteFile(const NamePair& name);
 // The name is a device or a pipe ("nul", a FIFO), which must be written
 // where it is rather than replaced.
 bool OsIsDeviceName(const NamePair& name);
-// Moves a file over `to`, replacing a file of that name.
-bool OsReplaceFile(const NamePair& from, const NamePair& to);
+// Moves a file to `to`. With `replaceExisting` a file of that name is
+// replaced, and the move itself is put on the disk before this returns;
+// without it the move fails when something has taken the name meanwhile.
+bool OsMoveFile(const NamePair& from, const NamePair& to, bool replaceExisting);

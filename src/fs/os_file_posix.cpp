@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,10 +74,20 @@ OsHandle RefuseFolder(int fd) {
 
 // Share modes have no POSIX counterpart; within one process the observable
 // behaviour is the same.
+// A file opened for a change is, below the write root, never reached
+// through a link; one opened only to be read (an archive the user named in
+// the destination) may be.
 OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool) {
+  if (forUpdate) {
+    PosixTarget target;
+    if (!ResolvePosixTarget(name, target)) return InvalidOsHandle;
+    const int noFollow = target.confined ? O_NOFOLLOW : 0;
+    int fd = openat(target.folder, target.leaf, O_RDWR | O_CLOEXEC | noFollow);
+    return fd < 0 ? InvalidOsHandle : RefuseFolder(fd);
+  }
   char path[PosixPathSize];
   if (!ToPosixPath(name, path)) return InvalidOsHandle;
-  int fd = open(path, (forUpdate ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
   return fd < 0 ? InvalidOsHandle : RefuseFolder(fd);
 }
 
@@ -94,6 +105,33 @@ OsHandle OsCreateNewFile(const NamePair& name) {
   if (!ResolvePosixTarget(name, target) || RefusedLeaf(target)) return InvalidOsHandle;
   int fd = openat(target.folder, target.leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   return fd < 0 ? InvalidOsHandle : fd;
+}
+
+// The lock tells a later run's clean-up that the file is in use; it goes
+// with the process, so a killed run leaves its temporaries free to remove.
+OsHandle OsCreateTemporaryFile(const NamePair& name) {
+  const OsHandle handle = OsCreateNewFile(name);
+  if (handle != InvalidOsHandle) flock(ToFd(handle), LOCK_EX | LOCK_NB);
+  return handle;
+}
+
+bool OsDeleteStaleTemporary(const NamePair& name) {
+  PosixTarget target;
+  if (!ResolvePosixTarget(name, target) || !target.confined) return false;
+  const int fd = openat(target.folder, target.leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened, named;
+  // The name must still be the file that was checked when it goes.
+  const bool stale = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                     fstatat(target.folder, target.leaf, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  const bool deleted = stale && unlinkat(target.folder, target.leaf, 0) == 0;
+  close(fd);
+  return deleted;
+}
+
+bool OsFlushFile(OsHandle handle) {
+  return fsync(ToFd(handle)) == 0;
 }
 
 bool OsCloseFile(OsHandle handle) {
@@ -142,6 +180,13 @@ bool OsSetFileTimes(OsHandle handle, const FileTime*, const FileTime* access,
   return futimens(ToFd(handle), times) == 0;
 }
 
+bool OsSetFileAttributes(OsHandle handle, const NamePair&, uint32_t attributes) {
+  struct stat info;
+  if (fstat(ToFd(handle), &info) != 0) return false;
+  const mode_t mode = ModeForAttributes(info.st_mode, attributes);
+  return mode == (info.st_mode & 07777) || fchmod(ToFd(handle), mode) == 0;
+}
+
 bool OsIsCharDeviceOrPipe(OsHandle handle) {
   struct stat info;
   if (fstat(ToFd(handle), &info) != 0) return false;
@@ -167,10 +212,46 @@ bool OsIsDeviceName(const NamePair& name) {
   return S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
 }
 
-bool OsReplaceFile(const NamePair& from, const NamePair& to) {
+namespace {
+
+// Puts a change of the folder's entries (a move) on the disk.
+bool SyncFolder(const PosixTarget& target) {
+  if (target.folder != AT_FDCWD) return fsync(target.folder) == 0;
+  char folder[PosixPathSize];
+  StrCopyZ(folder, target.path, sizeof folder);
+  char* slash = StrRChr(folder, '/');
+  if (slash == nullptr)
+    StrCopy(folder, ".");
+  else
+    slash[slash == folder ? 1 : 0] = 0;
+  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
+}  // namespace
+
+bool OsMoveFile(const NamePair& from, const NamePair& to, bool replaceExisting) {
   PosixTarget source, dest;
   if (!ResolvePosixTarget(from, source) || !ResolvePosixTarget(to, dest) || RefusedLeaf(dest))
     return false;
   // rename replaces a link in the target's place, never what it points at.
+  if (replaceExisting) {
+    if (renameat(source.folder, source.leaf, dest.folder, dest.leaf) != 0) return false;
+    SyncFolder(dest);
+    return true;
+  }
+  if (renameat2(source.folder, source.leaf, dest.folder, dest.leaf, RENAME_NOREPLACE) == 0) return true;
+  // A file system that cannot refuse to replace: a link, which can, or
+  // on one without links a look first.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (linkat(source.folder, source.leaf, dest.folder, dest.leaf, 0) == 0) {
+    unlinkat(source.folder, source.leaf, 0);
+    return true;
+  }
+  struct stat info;
+  if (errno == EEXIST || fstatat(dest.folder, dest.leaf, &info, AT_SYMLINK_NOFOLLOW) == 0) return false;
   return renameat(source.folder, source.leaf, dest.folder, dest.leaf) == 0;
 }

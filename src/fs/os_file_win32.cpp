@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "fs/folders.h"
 #include "fs/os_file.h"
 #include "fs/win32_names.h"
 
@@ -32,7 +33,10 @@ bool IsLinkBelowRoot(const NamePair& name) {
 
 }  // namespace
 
+// A file opened for a change is, below the write root, never reached
+// through a link; one opened only to be read may be.
 OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool shareWrite) {
+  if (forUpdate && (LinkOnTheWay(name) || IsLinkBelowRoot(name))) return InvalidOsHandle;
   DWORD access = GENERIC_READ | (forUpdate ? GENERIC_WRITE : 0);
   DWORD share = FILE_SHARE_READ | (shareWrite ? FILE_SHARE_WRITE : 0);
   return FromHandle(CreateByName(name, access, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
@@ -49,6 +53,28 @@ OsHandle OsCreateNewFile(const NamePair& name) {
   if (LinkOnTheWay(name)) return InvalidOsHandle;
   return FromHandle(CreateByName(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
                                  FILE_FLAG_OPEN_REPARSE_POINT));
+}
+
+// The file is open without delete sharing: a later run's clean-up cannot
+// delete it while this run writes it.
+OsHandle OsCreateTemporaryFile(const NamePair& name) {
+  return OsCreateNewFile(name);
+}
+
+// A file in use by a running extraction refuses the deletion (sharing),
+// and so does a read-only one, which no run of ours leaves behind.
+bool OsDeleteStaleTemporary(const NamePair& name) {
+  if (!BelowWriteRoot(name) || LinkOnTheWay(name)) return false;
+  const DWORD attributes =
+      name.UseWide() ? GetFileAttributesW(AsWide(name.wide)) : GetFileAttributesA(name.narrow);
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return false;
+  return OsDeleteFile(name);
+}
+
+bool OsFlushFile(OsHandle handle) {
+  return FlushFileBuffers(ToHandle(handle)) != 0;
 }
 
 bool OsCloseFile(OsHandle handle) {
@@ -103,6 +129,10 @@ bool OsSetFileTimes(OsHandle handle, const FileTime* creation, const FileTime* a
   return SetFileTime(ToHandle(handle), pointers[0], pointers[1], pointers[2]) != 0;
 }
 
+bool OsSetFileAttributes(OsHandle, const NamePair& name, uint32_t attributes) {
+  return SetAttributes(name.narrow, name.wide, attributes);
+}
+
 bool OsIsCharDeviceOrPipe(OsHandle handle) {
   DWORD type = GetFileType(ToHandle(handle));
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
@@ -124,10 +154,15 @@ bool OsIsDeviceName(const NamePair& name) {
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
-bool OsReplaceFile(const NamePair& from, const NamePair& to) {
+bool OsMoveFile(const NamePair& from, const NamePair& to, bool replaceExisting) {
   if (LinkOnTheWay(from) || LinkOnTheWay(to)) return false;
   // Replacing a symbolic link replaces the link, not what it points at.
-  if (from.UseWide() && to.UseWide())
-    return MoveFileExW(AsWide(from.wide), AsWide(to.wide), MOVEFILE_REPLACE_EXISTING) != 0;
-  return MoveFileExA(from.narrow, to.narrow, MOVEFILE_REPLACE_EXISTING) != 0;
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
+  const bool wide = from.UseWide() && to.UseWide();
+  if (wide ? MoveFileExW(AsWide(from.wide), AsWide(to.wide), flags) != 0
+           : MoveFileExA(from.narrow, to.narrow, flags) != 0)
+    return true;
+  // Windows 9x has no MoveFileEx; its MoveFile never replaces.
+  if (replaceExisting || GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+  return MoveFileA(from.narrow, to.narrow) != 0;
 }

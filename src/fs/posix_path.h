@@ -31,6 +31,11 @@ timespec ToTimespec(const FileTime* value);
 // The attributes Windows would report for a file of this kind and mode.
 uint32_t AttributesOf(const struct stat& info);
 
+// The mode that gives a file of mode `mode` the attributes: read-only maps
+// to the write bits, and taking it away gives back the owner's write bit
+// (and what the umask allows); the other attributes have no counterpart.
+mode_t ModeForAttributes(mode_t mode, uint32_t attributes);
+
 // A time from the system's stat fields.
 FileTime FromTimespec(const timespec& value);
 

@@ -20,6 +20,11 @@ bool HasWriteRoot();
 // The root's names; the narrow one is empty for the current folder.
 NamePair WriteRoot();
 
+// True the first time `name` is passed while this root is set; false while
+// no root is set, and for names beyond the few thousand it keeps. For work
+// a run does once per folder it writes to.
+bool FirstTimeBelowRoot(const char* name);
+
 // Sets the root for its own lifetime: one extraction run.
 class ScopedWriteRoot {
 public:

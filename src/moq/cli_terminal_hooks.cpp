@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fs/folders.h"
 #include "moq/cli_progress.h"
 #include "moq/cli_terminal.h"
 #include "moq/cli_text.h"
@@ -175,7 +174,9 @@ bool TerminalHooks::AskPassword(int32_t mode, const char* fileName, char* out, u
   }
   if (password_.empty()) {
     CopyOut("", out, size);
-    Interaction().cancelState = CancelState::Cancelled;
+    // With nobody to ask there was no cancel: the engine says that a
+    // password is needed.
+    if (console_.CanAsk()) Interaction().cancelState = CancelState::Cancelled;
     return false;
   }
   CopyOut(password_, out, size);
@@ -225,7 +226,6 @@ void TerminalHooks::AskReplace(char& answer, char* path, uint32_t newSize, uint3
       break;
     }
   }
-  if (letter == 'Y') ClearAttributes(path, nullptr);
   if (letter == 'C') Interaction().cancelState = CancelState::Cancelled;
   answer = letter;
 }

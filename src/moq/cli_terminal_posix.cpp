@@ -6,12 +6,55 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
+#include <optional>
 
 namespace {
 
 volatile sig_atomic_t interrupted = 0;
 
 void OnInterrupt(int) { interrupted = 1; }
+
+// The signals that end a run: a terminal closing (SIGHUP) is as much a
+// request to stop cleanly as Ctrl+C or a plain kill.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int HiddenInputSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The terminal's settings while a password is typed without echo: a signal
+// that ends the process then must not leave the user's shell blind.
+termios echoingTerminal;
+
+void RestoreEchoAndDie(int signal) {
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &echoingTerminal);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// Restores the echo and lets the signal do what it would have done, for
+// as long as it lives.
+class EchoGuard {
+public:
+  explicit EchoGuard(const termios& echoing) {
+    echoingTerminal = echoing;
+    struct sigaction action {};
+    action.sa_handler = RestoreEchoAndDie;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(HiddenInputSignals); i++) {
+      sigaction(HiddenInputSignals[i], nullptr, &previous_[i]);
+      // A signal this process already catches (an interrupt during a run)
+      // keeps its handler: it ends nothing at once.
+      if (previous_[i].sa_handler == SIG_DFL) sigaction(HiddenInputSignals[i], &action, nullptr);
+    }
+  }
+  ~EchoGuard() {
+    for (size_t i = 0; i < std::size(HiddenInputSignals); i++) sigaction(HiddenInputSignals[i], &previous_[i], nullptr);
+  }
+  EchoGuard(const EchoGuard&) = delete;
+  EchoGuard& operator=(const EchoGuard&) = delete;
+
+private:
+  struct sigaction previous_[std::size(HiddenInputSignals)];
+};
 
 int DescriptorOf(StdStream stream) {
   switch (stream) {
@@ -36,7 +79,9 @@ bool ReadTerminalLine(std::string& line, bool echo) {
   if (!IsTerminal(StdStream::Input)) return false;
   termios saved{};
   const bool hide = !echo && tcgetattr(STDIN_FILENO, &saved) == 0;
+  std::optional<EchoGuard> guard;
   if (hide) {
+    guard.emplace(saved);
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
@@ -64,8 +109,10 @@ void CatchInterrupts() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : StopSignals) sigaction(signal, &action, nullptr);
+  // Past a file size limit a write fails (and the run ends with the write
+  // error, deleting the file) instead of killing the process midway.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool TakeInterrupt() {

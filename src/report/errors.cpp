@@ -123,6 +123,11 @@ void ReportOpenError(const char* name) {
   ReportError(LoadText(MsgCannotOpen), NameOrEmpty(name));
 }
 
+void ReportPasswordNeeded(const char* name) {
+  ReportError(LoadText(MsgPasswordNeeded), NameOrEmpty(name));
+  Raise(ExitCode::OpenError);
+}
+
 void ReportCreateError(const char* name) {
   ReportError(LoadText(MsgCannotCreate), NameOrEmpty(name));
 }

@@ -71,6 +71,10 @@ void LogError(const char* format, ...);
 [[noreturn]] void WriteErrorExit(const char* name);
 [[noreturn]] void SeekErrorExit(const char* name);
 void ReportOpenError(const char* name);
+// An encrypted archive or entry for which no password could be had (no
+// terminal to ask at): "A password is needed for %s", and the open error,
+// as nothing of it can be opened.
+void ReportPasswordNeeded(const char* name);
 void ReportCreateError(const char* name);
 
 // Asks Retry/Cancel about a failed write of `name`, titled "Error"; the

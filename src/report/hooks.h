@@ -72,8 +72,8 @@ public:
 
   // Asks whether the existing `path` (HookPathSize buffer) is to be replaced
   // by a new file of `newSize` bytes (low 32 bits) and MS-DOS time
-  // `newTime`. Sets `answer` to 'Y' (replace; the existing file's attributes
-  // are already cleared), 'N' (keep it), 'R' (a new name is in `path`) or
+  // `newTime`. Sets `answer` to 'Y' (replace; the existing file keeps its
+  // attributes until the new one takes its place), 'N' (keep it), 'R' (a new name is in `path`) or
   // 'C' (cancel; cancelState has become Cancelled). Leaves `answer`
   // unchanged when no question could be shown.
   virtual void AskReplace(char& answer, char* path, uint32_t newSize, uint32_t newTime) = 0;

@@ -1,7 +1,6 @@
 #include "ui/prompts.h"
 
 #include "report/hooks.h"
-#include "fs/folders.h"
 #include "support/strings.h"
 
 namespace {
@@ -66,7 +65,6 @@ void AnswerReplace(PromptDialogs& dialogs, char& answer, char* path, uint32_t ne
         settings.overwriteAll = true;
         [[fallthrough]];
       case ReplaceAnswer::Yes:
-        ClearAttributes(path, nullptr);
         answer = 'Y';
         return;
       case ReplaceAnswer::NoToAll:

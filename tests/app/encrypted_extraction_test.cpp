@@ -132,6 +132,25 @@ TEST_F(EncryptedExtractionTest, CancelledEntryPasswordEndsTheArchive) {
   EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
 }
 
+// Without anybody to ask, an entry and an archive with encrypted headers
+// end alike: the message says what is missing, and the code is the open
+// error, as nothing of either can be opened.
+TEST_F(EncryptedExtractionTest, NoOneToAskSaysThatAPasswordIsNeeded) {
+  for (const bool headers : {false, true}) {
+    SCOPED_TRACE(headers ? "encrypted headers" : "encrypted entry");
+    hooks.log.clear();
+    hooks.noOneToAsk = true;
+    ArchiveFixture fixture(Encrypted(headers));
+    fixture.AddFile("a.txt", "alpha");
+    fixture.End();
+    EXPECT_EQ(run.Extract(fixture), ExitCode::OpenError);
+    const std::string named = headers ? run.dir.Path("archive.moq") : "a.txt";
+    EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"A password is needed for " + named});
+    EXPECT_EQ(Interaction().cancelState, CancelState::Running);
+    EXPECT_FALSE(run.Exists("a.txt"));
+  }
+}
+
 TEST(EncryptedExtractionDeathTest, CancelledHeaderPasswordStopsWithUserBreak) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ArchiveFixture fixture(Encrypted(true));

@@ -25,6 +25,21 @@ TEST(ExtractionNames, ControlCharactersAreReplacedLikeRefusedCharacters) {
   EXPECT_FALSE(run.Exists("a\x1b[2Jb.txt"));
 }
 
+// The repair is the entry's: a destination whose own name the repair would
+// change ("dst:1") keeps it, and nothing lands in a sibling "dst_1".
+TEST(ExtractionNames, TheRepairLeavesTheDestinationFolderAlone) {
+  ScriptedHooks hooks;
+  ExtractionFixture run;
+  run.MakeFolder("dst:1");
+  run.destPath = run.Path("dst:1/");
+  ArchiveFixture fixture;
+  fixture.AddFile("sub\\a\x1b" "b.txt", "escape");
+  fixture.End();
+  EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
+  EXPECT_EQ(run.Read("dst:1/sub/a_b.txt"), "escape");
+  EXPECT_FALSE(run.Exists("dst_1"));
+}
+
 // The archived narrow name is neither shown nor matched when a Unicode name
 // is what gets written.
 TEST(ExtractionNames, TheNameShownAndSelectedIsTheNameWritten) {

@@ -8,6 +8,7 @@
 
 #include "app/extraction_run.h"
 #include "archive/format.h"
+#include "fs/file_handle.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
 #include "pack/lz_encoder.h"
@@ -386,6 +387,7 @@ TEST_F(ExtractionRunTest, FailedEntryKeepsTheFileItWasToReplace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     run.WriteRaw("out/keep.txt", "old content");
+    ASSERT_TRUE(SetAttributes(run.Path("keep.txt").c_str(), nullptr, ReadOnlyAttribute));
     ArchiveFixture fixture;
     const uint64_t entry = fixture.AddFile("keep.txt", std::string(64, 'n'));
     fixture.End();
@@ -393,8 +395,54 @@ TEST_F(ExtractionRunTest, FailedEntryKeepsTheFileItWasToReplace) {
     hooks.replaceAnswers = {{'Y', ""}};
     EXPECT_EQ(run.Extract(fixture), c.code);
     EXPECT_EQ(run.Read("keep.txt"), "old content");
+    EXPECT_NE(GetAttributes(run.Path("keep.txt").c_str(), nullptr) & ReadOnlyAttribute, 0u);
     EXPECT_FALSE(LeftoverTemporaryFiles(run));
+    ClearAttributes(run.Path("keep.txt").c_str(), nullptr);
   }
+}
+
+// Looks at the destination at every write of a file's data, with the file
+// being written.
+class WatchWrites final : public FileFaults {
+public:
+  explicit WatchWrites(std::function<void(const FileHandle&)> look) : look_(std::move(look)) {
+    previous_ = SetFileFaults(this);
+  }
+  ~WatchWrites() override { SetFileFaults(previous_); }
+  int64_t FailWriteAfter(const FileHandle& file, uint32_t) override {
+    look_(file);
+    return -1;
+  }
+
+private:
+  std::function<void(const FileHandle&)> look_;
+  FileFaults* previous_;
+};
+
+// While a file is being written its name holds nothing, or the old file
+// whole: a run that dies halfway leaves no part of a file under a name.
+TEST_F(ExtractionRunTest, AFileTakesItsNameOnlyWhenComplete) {
+  run.WriteRaw("out/old.txt", "old content");
+  ArchiveFixture fixture;
+  fixture.AddFile("new.bin", std::string(100000, 'n'));
+  fixture.AddFile("old.txt", std::string(100000, 'o'));
+  fixture.End();
+  hooks.replaceAnswers = {{'Y', ""}};
+  int writes = 0;
+  WatchWrites watch([&](const FileHandle& file) {
+    writes++;
+    const bool writingNew = std::string(file.narrowName).find("new.bin") != std::string::npos ||
+                            std::string(file.targetName).find("new.bin") != std::string::npos;
+    if (writingNew)
+      EXPECT_FALSE(run.Exists("new.bin")) << "at write " << writes;
+    else
+      EXPECT_EQ(run.Read("old.txt"), "old content") << "at write " << writes;
+  });
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
+  EXPECT_GE(writes, 4);
+  EXPECT_TRUE(run.Read("new.bin") == std::string(100000, 'n'));
+  EXPECT_TRUE(run.Read("old.txt") == std::string(100000, 'o'));
+  EXPECT_FALSE(LeftoverTemporaryFiles(run));
 }
 
 // A stored entry whose header declares more than its data holds: the CRC

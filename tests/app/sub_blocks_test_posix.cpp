@@ -1,13 +1,16 @@
 // Streams become extended attributes "user." + the stream's name here, and
 // security descriptors are passed over.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
+#include "fs/file_handle.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/extraction_fixture.h"
 #include "testlib/scripted_hooks.h"
@@ -66,6 +69,56 @@ TEST(SubBlocksPosix, StreamsBecomeUserAttributesAndLeaveTimesAndModeAlone) {
   EXPECT_EQ(with.st_mtim.tv_sec, without.st_mtim.tv_sec);
   EXPECT_EQ(with.st_mtim.tv_nsec, without.st_mtim.tv_nsec);
   EXPECT_EQ(with.st_atim.tv_sec, without.st_atim.tv_sec);
+}
+
+// Swaps the extracted file for a link to an outside file at the moment the
+// archive is read at `position`: between the look at the file and the
+// stream's write.
+class SwapAtRead final : public FileFaults {
+public:
+  SwapAtRead(std::string file, std::string outside, int64_t position)
+      : file_(std::move(file)), outside_(std::move(outside)), position_(position) {}
+  bool FailRead(const FileHandle& handle) override {
+    if (!swapped && OsTellFile(handle.osHandle) == position_) {
+      swapped = rename(file_.c_str(), (file_ + ".moved").c_str()) == 0 &&
+                symlink(outside_.c_str(), file_.c_str()) == 0;
+    }
+    return false;
+  }
+  bool swapped = false;
+
+private:
+  std::string file_, outside_;
+  int64_t position_;
+};
+
+// The times and the mode that a stream's write puts back go to the file
+// itself: a link swapped in for it leads them nowhere.
+TEST(SubBlocksPosix, AStreamNeverReachesThroughALinkSwappedInForItsFile) {
+  ScriptedHooks hooks;
+  ExtractionFixture run;
+  run.WriteRaw("outside", "keep");
+  const std::string outside = run.RawPath("outside");
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, outside.c_str(), old, 0), 0);
+  ASSERT_EQ(chmod(outside.c_str(), 0646), 0);
+  ArchiveFixture fixture;
+  EntryInfo info = ArchiveFixture::Info("a.txt");
+  info.attributes = ReadOnlyAttribute;
+  ASSERT_TRUE(fixture.Writer().AddStoredFile(info, "data", 4));
+  ASSERT_TRUE(fixture.Writer().AddStream(u"s", "hidden", 6));
+  const int64_t streamData = int64_t(fixture.Size()) - 6;
+  fixture.End();
+  SwapAtRead swap(run.Path("a.txt"), outside, streamData);
+  FileFaults* previous = SetFileFaults(&swap);
+  run.Extract(fixture);
+  SetFileFaults(previous);
+  ASSERT_TRUE(swap.swapped);
+  const struct stat after = StatOf(outside);
+  EXPECT_EQ(after.st_mtim.tv_sec, old[1].tv_sec);
+  EXPECT_EQ(after.st_mode & 07777, 0646u);
+  EXPECT_EQ(Attribute(outside, "user.s"), "<none>");
+  EXPECT_EQ(run.dir.Read("outside"), "keep");
 }
 
 TEST(SubBlocksPosix, BadStreamNamesAndDamagedStreamsCreateNothing) {

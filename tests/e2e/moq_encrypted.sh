@@ -58,12 +58,13 @@ run 3 x -q -pwrong -o out hp.moq
 [ -z "$(find out -type f 2>/dev/null)" ] || fail "wrong header password: files were left behind"
 run 3 l -pwrong hp.moq
 
-# No password and no terminal to ask: the entry question is cancelled, the
-# header question stops the program; both are a user break.
+# No password and no terminal to ask: nobody cancelled, and nothing can be
+# opened; encrypted entries and encrypted headers alike.
 rm -rf out
-run 255 x -q -o out arc.moq </dev/null
-grep -qF 'Wrong password for src' err.log || fail "no password: message"
-run 255 l hp.moq </dev/null
+run 6 x -q -o out arc.moq </dev/null
+grep -qF 'A password is needed for src' err.log || fail "no password: message"
+run 6 l hp.moq </dev/null
+grep -qF 'A password is needed for hp.moq' err.log || fail "no header password: message"
 run 255 x -q -p -o out arc.moq </dev/null
 [ "$(cat err.log)" = "moq: no password given" ] || fail "empty stdin: message"
 echo "ok"

@@ -96,7 +96,9 @@ TEST_F(TerminalHooksTest, ReplaceNeverCancelAndNoTerminal) {
   EXPECT_TRUE(console.err.empty());  // nothing asked, nothing waited for
 }
 
-TEST_F(TerminalHooksTest, ReplaceAllSwitchClearsTheReadOnlyAttribute) {
+// The answer alone changes nothing on disk: should the new file never take
+// the old one's place, the old one stays read-only.
+TEST_F(TerminalHooksTest, ReplaceAllSwitchLeavesTheReadOnlyAttribute) {
   TempDir dir;
   dir.Write("ro.txt", "x");
   const std::string file = dir.Path("ro.txt");
@@ -107,7 +109,7 @@ TEST_F(TerminalHooksTest, ReplaceAllSwitchClearsTheReadOnlyAttribute) {
   TerminalHooks hooks(settings, console);
   std::string path = file;
   EXPECT_EQ(Replace(hooks, path), 'Y');
-  EXPECT_EQ(GetAttributes(file.c_str(), nullptr) & ReadOnlyAttribute, 0u);
+  EXPECT_NE(GetAttributes(file.c_str(), nullptr) & ReadOnlyAttribute, 0u);
   settings.replace = ReplaceMode::Never;
   TerminalHooks never(settings, console);
   EXPECT_EQ(Replace(never, path), 'N');
@@ -125,13 +127,14 @@ TEST_F(TerminalHooksTest, PasswordAskedOnceWithoutEcho) {
   EXPECT_EQ(console.echoes.size(), 1u);
 }
 
-TEST_F(TerminalHooksTest, PasswordWithoutTerminalIsACancel) {
+// Nobody cancelled: the run is to say that a password is needed.
+TEST_F(TerminalHooksTest, PasswordWithoutTerminalIsNoAnswerButNoCancel) {
   console.terminal = false;
   TerminalHooks hooks(TerminalSettings{}, console);
   char out[128] = "junk";
   EXPECT_FALSE(hooks.AskPassword(1, "a.txt", out, sizeof out));
   EXPECT_STREQ(out, "");
-  EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
+  EXPECT_EQ(Interaction().cancelState, CancelState::Running);
 }
 
 TEST_F(TerminalHooksTest, NextVolumeAndRetry) {

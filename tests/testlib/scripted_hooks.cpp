@@ -79,7 +79,7 @@ bool ScriptedHooks::AskPassword(int32_t mode, const char* fileName, char* out, u
       passwords.pop_front();
     }
     if (answer.empty()) {
-      Interaction().cancelState = CancelState::Cancelled;
+      if (!noOneToAsk) Interaction().cancelState = CancelState::Cancelled;
       return false;
     }
     givenPassword_ = answer;

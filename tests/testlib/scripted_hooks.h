@@ -31,6 +31,9 @@ public:
   std::deque<ReplaceAnswer> replaceAnswers;
   // An empty string is Cancel.
   std::deque<std::string> passwords;
+  // No password can be asked for (a terminal-less front end): no answer,
+  // and no cancel either.
+  bool noOneToAsk = false;
   // An empty string is Cancel; otherwise the path to use.
   std::deque<std::string> nextVolumes;
   std::deque<bool> retryAnswers;

@@ -1,0 +1,21 @@
+// The temporary names that a file is written under before it takes its
+// place ("__moq_<n>.tmp" beside it), and the removal of those that an
+// earlier run left behind when it was killed.
+#pragma once
+
+#include <cstdint>
+
+// The temporary name number `number` in the folder of `narrow` / `wide`
+// (the wide one may be absent, and `tempWide` is then empty). False when it
+// does not fit a name buffer.
+bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, char* tempNarrow,
+                   char16_t* tempWide);
+
+// Exactly the form TemporaryName makes: "__moq_", decimal digits, ".tmp".
+bool IsTemporaryName(const char* namePart);
+
+// Removes, from the folder of `narrow` / `wide`, the temporary files that
+// no running extraction holds: regular files of exactly the temporary form,
+// never through a link. Only below the write root, where the folder is the
+// run's own; once per folder while the root stays set.
+void RemoveStaleTemporaries(const char* narrow, const char16_t* wide);
