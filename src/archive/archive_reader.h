@@ -81,7 +81,13 @@ public:
 private:
   bool FindMarker();
   void LookAheadForVolume();
-  bool StartEncryptedHeader();
+  // Reads the next header's salt and derives its key. False at the end of
+  // the blocks (after reporting whatever cut the archive short).
+  bool StartEncryptedHeader(uint64_t previousNext);
+  // No further block: quiet where the archive simply ends, reported where it
+  // was cut short (inside a block's bytes, or before where a block promised
+  // to end).
+  void EndOfBlocks(uint64_t previousNext, bool insideBlock);
   void Fill(HeaderBuffer& buffer, uint32_t count);
   bool EndsInReservedSpace();
   uint32_t RefuseHeaderPassword();
