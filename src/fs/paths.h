@@ -74,8 +74,8 @@ const char* SafeRelativePath(const char* path, char* out);
 const char16_t* SafeRelativePathW(const char16_t* path, char16_t* out);
 
 // False for a name the file system refuses: empty, a ':' after the second
-// character, a control character, a space right before a separator, or one
-// of ? * < > | ".
+// character, a control character (C0, DEL or C1), a space right before a
+// separator, or one of ? * < > | ".
 bool IsValidName(const char* name);
 // Replaces those characters by '_' in place; without `full` only '?', '*',
 // late colons and spaces before separators.
