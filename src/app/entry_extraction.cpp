@@ -275,6 +275,14 @@ bool ChooseEntry(ExtractOptions& options, EntryHeader& header, EntryChoice& choi
   choice.selected = choice.names.name[0] != 0 && IsEntrySelected(options, choice.names.name, exact);
   if (header.hostOs <= LastWindowsHostOs && (header.fileAttr & VolumeLabelAttribute)) return false;
   if ((header.flags & FileVersionFlag) && !exact) choice.selected = false;
+  // The form of the temporary names that files are written under is ours
+  // alone: a run would take such a file for a leftover and remove it. The
+  // entry is passed over, and the user told.
+  if (choice.selected && FileHandle::IsTemporaryName(NamePart(choice.names.name))) {
+    ReportError(LoadText(MsgTemporaryNameSkipped), choice.names.name);
+    Raise(ExitCode::Warning);
+    choice.selected = false;
+  }
   if (header.hostOs > LastWindowsHostOs)
     header.fileAttr = header.IsDirectory() ? DirectoryAttribute : ArchiveAttribute;
   return true;

@@ -21,8 +21,11 @@ constexpr uint32_t DeviceReadLimit = 20000;
 constexpr uint32_t TemporaryNameTries = 1000;
 uint32_t nextTemporaryNumber = 0;
 
-// "__moq_<number>.tmp" in place of the name part: the prefix keeps such
-// files out of wildcard selections. False when it does not fit.
+constexpr char TemporaryPrefix[] = "__moq_";
+constexpr char TemporarySuffix[] = ".tmp";
+
+// "__moq_<number>.tmp" in place of the name part. False when it does not
+// fit.
 bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, char* tempNarrow,
                    char16_t* tempWide) {
   char part[32];
@@ -33,7 +36,7 @@ bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, ch
     number /= 10;
   } while (number != 0);
   char leaf[48];
-  StrCopy(StrCopy(StrCopy(leaf, "__moq_"), digits), ".tmp");
+  StrCopy(StrCopy(StrCopy(leaf, TemporaryPrefix), digits), TemporarySuffix);
   const size_t leafLength = StrLen(leaf);
 
   const size_t folder = static_cast<size_t>(NamePart(narrow) - narrow);
@@ -128,6 +131,19 @@ bool FileHandle::Create(const char* narrow, const char16_t* wide) {
   created = true;
   if (!IsOpen()) return false;
   Register();
+  return true;
+}
+
+bool FileHandle::IsTemporaryName(const char* namePart) {
+  const size_t prefixLength = sizeof TemporaryPrefix - 1;
+  const size_t suffixLength = sizeof TemporarySuffix - 1;
+  const size_t length = StrLen(namePart);
+  if (length <= prefixLength + suffixLength || CompareNamesN(namePart, TemporaryPrefix, prefixLength) != 0 ||
+      CompareNames(namePart + length - suffixLength, TemporarySuffix) != 0)
+    return false;
+  for (const char* p = namePart + prefixLength; p < namePart + length - suffixLength; p++) {
+    if (!IsDigitChar(static_cast<unsigned char>(*p))) return false;
+  }
   return true;
 }
 

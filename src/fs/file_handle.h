@@ -46,6 +46,9 @@ public:
   // own name (never through a link). A device or a pipe of that name ("nul")
   // cannot be replaced and is opened as Create would.
   bool CreateReplacement(const char* narrow, const char16_t* wide);
+  // Whether a name part has the exact form of those temporary names, in
+  // any case (Windows sees no difference): no entry may take such a name.
+  static bool IsTemporaryName(const char* namePart);
   // Closes a file made by CreateReplacement and moves it over its target
   // (clearing a read-only target first when that is what refuses the move).
   // On failure the temporary file is deleted and the target left as it was.

@@ -329,7 +329,6 @@ bool MatchName(const char* mask, const char* name) {
   } else if (CompareNames(maskDir, nameDir) != 0) {
     return false;
   }
-  if (BeginsWith(NamePart(name), "__moq_")) return false;
   return WildcardMatch(NamePart(mask), NamePart(name));
 }
 

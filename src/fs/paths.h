@@ -84,8 +84,7 @@ void FixInvalidName(char* name, bool full);
 // Matching, never case-sensitive.
 bool WildcardMatch(const char* pattern, const char* name);
 // The mask rule of file lists: a mask names an entry, a folder containing
-// it, or a wildcard pattern within a folder (and its subfolders). Names
-// whose last component starts with "__moq_" never match a pattern.
+// it, or a wildcard pattern within a folder (and its subfolders).
 bool MatchName(const char* mask, const char* name);
 int CompareNames(const char* a, const char* b);
 int CompareNamesN(const char* a, const char* b, size_t n);

@@ -34,6 +34,7 @@ const MessageEntry MessageTable[] = {
     {MsgFilesNotCreated, "Some files could not be created. The destination may be write-protected or its disk full."},
     {MsgDataCorrupt, "The installer's data is damaged: some files were not extracted correctly. Please get a fresh copy of the installer."},
     {MsgAllFiles, "All files"},
+    {MsgTemporaryNameSkipped, "Skipping %s: the name is reserved for temporary files"},
     {MsgDefaultText1, "This installer copies the files it contains"},
     {MsgDefaultText2, "into the destination folder below."},
     {MsgDefaultText3, "Press Install to begin."},

@@ -37,6 +37,7 @@ enum MessageId : uint32_t {
   MsgFilesNotCreated = 131,
   MsgDataCorrupt = 132,
   MsgAllFiles = 133,
+  MsgTemporaryNameSkipped = 134,
   // The start dialog's default text, one sentence part each.
   MsgDefaultText1 = 150,
   MsgDefaultText2 = 151,
