@@ -157,7 +157,7 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   }
 
   const EntryHeader& start = reader.fileHeader;
-  run.BeginEntry(reader, start, &output, run.password);
+  run.BeginEntry(reader, start, &output, reader.Password());
   run.testMode = plan.testOnly;
   run.skipUnpackedCrc = plan.skipSolid;
 
@@ -290,9 +290,10 @@ bool ChooseEntry(ExtractOptions& options, EntryHeader& header, EntryChoice& choi
 
 // The password of an encrypted entry, asked for when none is known yet;
 // false when none is given, which ends the run.
-bool HavePassword(ExtractionRun& run, const EntryHeader& header, const char* name) {
-  if (!(header.flags & EncryptedFlag) || run.password[0] != 0) return true;
-  if (Hooks().AskPassword(1, name, run.password, sizeof run.password)) return true;
+bool HavePassword(ExtractionRun& run, ArchiveReader& reader, const EntryHeader& header, const char* name) {
+  char* password = reader.PasswordBuffer();
+  if (!(header.flags & EncryptedFlag) || password[0] != 0) return true;
+  if (Hooks().AskPassword(1, name, password, PasswordBufferSize)) return true;
   LogError(nullptr);
   LogError(LoadText(MsgWrongPassword), name);
   run.messageShown = true;
@@ -313,7 +314,7 @@ bool ProcessEntry(ExtractionRun& run, const ExtractOptions& options, ArchiveRead
   // The progress line, which also lets a cancel arrive.
   Hooks().ReportFileStart(name, plan.skipSolid);
   if (Interaction().cancelState != CancelState::Running) return false;
-  if (!HavePassword(run, header, name)) return false;
+  if (!HavePassword(run, reader, header, name)) return false;
 
   MakeDestination(run, options, choice.names);
   bool extract = !plan.skipSolid && !(header.flags & SplitBeforeFlag);

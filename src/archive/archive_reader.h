@@ -16,9 +16,6 @@
 
 class HeaderBuffer;
 
-// Size of a password buffer, terminator included.
-constexpr uint32_t PasswordBufferSize = 128;
-
 class ArchiveReader : public FileHandle {
 public:
   // `password` is the run's password buffer (PasswordBufferSize bytes), the
