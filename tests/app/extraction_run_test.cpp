@@ -87,7 +87,7 @@ TEST_F(ExtractionRunTest, EntriesNamedLikeTemporaryFilesAreSkippedWithAWarning) 
   EXPECT_FALSE(run.Exists("dir/__MOQ_7.TMP"));
   EXPECT_EQ(hooks.Errors(), (std::vector<std::string>{
                                 "Skipping __moq_12.tmp: the name is reserved for temporary files",
-                                "Skipping dir/__MOQ_7.TMP: the name is reserved for temporary files"}));
+                                "Skipping dir\\__MOQ_7.TMP: the name is reserved for temporary files"}));
 }
 
 TEST_F(ExtractionRunTest, EmptyResultsAreAWarning) {

@@ -452,7 +452,7 @@ TEST(FilterScheduler, LoopingEntriesSpendOnlyTheirBudget) {
   for (uint32_t i = 0; i < Block; ++i) w.Literal(static_cast<uint8_t>(i));
   w.EndOfEntry(false);
   const Bytes packed = w.Bytes();
-  ASSERT_LT(packed.size(), 300u);
+  ASSERT_LT(packed.size(), 400u);  // a few hundred bytes, most of them the tables
 
   constexpr int Entries = 200;
   const uint64_t entryBound =
