@@ -10,6 +10,7 @@
 #include "fs/file_handle.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
+#include "fs/temporary_names.h"
 #include "report/errors.h"
 #include "report/hooks.h"
 #include "report/messages.h"
@@ -169,7 +170,7 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   }
 
   const EntryHeader& start = reader.fileHeader;
-  run.BeginEntry(reader, start, &output, run.password);
+  run.BeginEntry(reader, start, &output, reader.Password());
   run.testMode = plan.testOnly;
   run.skipUnpackedCrc = plan.skipSolid;
 
@@ -288,6 +289,14 @@ bool ChooseEntry(ExtractOptions& options, EntryHeader& header, EntryChoice& choi
   choice.selected = choice.names.name[0] != 0 && IsEntrySelected(options, choice.names.name, exact);
   if (header.hostOs <= LastWindowsHostOs && (header.fileAttr & VolumeLabelAttribute)) return false;
   if ((header.flags & FileVersionFlag) && !exact) choice.selected = false;
+  // The form of the temporary names that files are written under is ours
+  // alone: a run would take such a file for a leftover and remove it. The
+  // entry is passed over, and the user told.
+  if (choice.selected && IsReservedTemporaryName(NamePart(choice.names.name))) {
+    ReportError(LoadText(MsgTemporaryNameSkipped), choice.names.name);
+    Raise(ExitCode::Warning);
+    choice.selected = false;
+  }
   if (header.hostOs > LastWindowsHostOs)
     header.fileAttr = header.IsDirectory() ? DirectoryAttribute : ArchiveAttribute;
   return true;
@@ -295,9 +304,10 @@ bool ChooseEntry(ExtractOptions& options, EntryHeader& header, EntryChoice& choi
 
 // The password of an encrypted entry, asked for when none is known yet;
 // false when none is given, which ends the run.
-bool HavePassword(ExtractionRun& run, const EntryHeader& header, const char* name) {
-  if (!(header.flags & EncryptedFlag) || run.password[0] != 0) return true;
-  if (Hooks().AskPassword(1, name, run.password, sizeof run.password)) return true;
+bool HavePassword(ExtractionRun& run, ArchiveReader& reader, const EntryHeader& header, const char* name) {
+  char* password = reader.PasswordBuffer();
+  if (!(header.flags & EncryptedFlag) || password[0] != 0) return true;
+  if (Hooks().AskPassword(1, name, password, PasswordBufferSize)) return true;
   run.messageShown = true;
   if (Interaction().cancelState == CancelState::Running) {
     // Nobody could be asked (no terminal): not a wrong password, and not a
@@ -324,7 +334,7 @@ bool ProcessEntry(ExtractionRun& run, const ExtractOptions& options, ArchiveRead
   // The progress line, which also lets a cancel arrive.
   Hooks().ReportFileStart(name, plan.skipSolid);
   if (Interaction().cancelState != CancelState::Running) return false;
-  if (!HavePassword(run, header, name)) return false;
+  if (!HavePassword(run, reader, header, name)) return false;
 
   MakeDestination(run, options, choice.names);
   bool extract = !plan.skipSolid && !(header.flags & SplitBeforeFlag);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/entry_extraction.h"
+#include "crypt/key_derivation.h"
 #include "fs/paths.h"
 #include "fs/write_root.h"
 #include "report/errors.h"
@@ -14,9 +15,9 @@
 ExtractOptions::~ExtractOptions() {
   fileMasks.Reset();
   archiveNames.Reset();
-  MemFill(password, 0, sizeof password);
-  MemFill(destPath, 0, sizeof destPath);
-  MemFill(destPathW, 0, sizeof destPathW);
+  MemWipe(password, sizeof password);
+  MemWipe(destPath, sizeof destPath);
+  MemWipe(destPathW, sizeof destPathW);
 }
 
 ExtractionRun::ExtractionRun() {
@@ -27,7 +28,8 @@ ExtractionRun::ExtractionRun() {
 
 ExtractionRun::~ExtractionRun() {
   delete decoder;
-  MemFill(password, 0, sizeof password);
+  // The keys of this run's archives are of no use to a later one.
+  WipeKeyCache();
 }
 
 void Extract(ExtractionRun& run, ExtractOptions& options) {
@@ -79,7 +81,6 @@ void ExtractOneArchive(ExtractionRun& run, ExtractOptions& options) {
 
   run.archiveFileSize = static_cast<uint64_t>(reader.GetLength());
   run.continuesInNextVolume = false;
-  if (options.password[0] != 0) StrCopyZ(run.password, options.password, sizeof run.password);
   run.lastExtracted = false;
   run.authenticitySeen = false;
   for (;;) {

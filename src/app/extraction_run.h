@@ -24,7 +24,9 @@ struct ExtractOptions {
   RunCommand command = RunCommand::Extract;
   NameList fileMasks;     // entries to extract
   NameList archiveNames;  // archives to process
-  // Archive password; the header password prompt stores its answer here.
+  // The run's one password buffer: given by the caller, or filled by the
+  // first password prompt (for the headers or an entry) and kept for every
+  // archive and entry after it.
   char password[PasswordBufferSize] = {};
   // Destination prefix, empty for the current folder; when not empty it ends
   // in a separator, as entry names are appended to it.
@@ -53,8 +55,6 @@ public:
   LzDecoder* decoder = nullptr;
   char archiveName[NameBufferSize] = {};
   char16_t archiveNameW[NameBufferSize] = {};
-  // Password of the current archive's entries; empty until asked for.
-  char password[PasswordBufferSize] = {};
   uint32_t extractedCount = 0;   // files and folders, over the whole run
   // The previous file entry was written completely: sub-blocks that follow
   // it belong to it.

@@ -168,8 +168,12 @@ void ArchiveReader::Fill(HeaderBuffer& buffer, uint32_t count) {
   buffer.Commit(count);
 }
 
-bool ArchiveReader::StartEncryptedHeader() {
-  if (Read(headerSalt, SaltSize) < int32_t(SaltSize)) return false;
+bool ArchiveReader::StartEncryptedHeader(uint64_t previousNext) {
+  const int32_t saltRead = Read(headerSalt, SaltSize);
+  if (saltRead < int32_t(SaltSize)) {
+    EndOfBlocks(previousNext, saltRead > 0);
+    return false;
+  }
   if (password_[0] == 0 && !Hooks().AskPassword(2, narrowName, password_, PasswordBufferSize)) {
     // A cancel stops the program, unless a user break cannot end it yet;
     // a password that nobody could be asked for ends this archive. Either
@@ -200,6 +204,16 @@ bool ArchiveReader::EndsInReservedSpace() {
   return zero;
 }
 
+// Ending exactly at the end of the file is the quiet end of an archive
+// without an end block; a block that promised more data is not.
+void ArchiveReader::EndOfBlocks(uint64_t previousNext, bool insideBlock) {
+  const uint64_t length = uint64_t(GetLength());
+  if (insideBlock || curBlockPos > length || previousNext > length) {
+    ReportError(LoadText(MsgUnexpectedEnd));
+    Raise(ExitCode::Warning);
+  }
+}
+
 uint32_t ArchiveReader::RefuseHeaderPassword() {
   ReportError(LoadText(MsgEncryptedCrcFailed), narrowName);
   Close();
@@ -218,19 +232,13 @@ uint32_t ArchiveReader::ReadBlockHeader() {
   HeaderBuffer buffer;
   headerEncrypted_ = false;
   if (encryptedHeaders && curBlockPos >= uint64_t(sfxOffset) + MarkerSize + MainHeaderSize) {
-    if (!StartEncryptedHeader()) return 0;
+    if (!StartEncryptedHeader(previousNext)) return 0;
     headerEncrypted_ = true;
   }
 
   Fill(buffer, BlockHeaderSize);
   if (buffer.size == 0) {
-    // Ending exactly at the end of the file is the quiet end of an archive
-    // without an end block; a block that promised more data is not.
-    const uint64_t length = uint64_t(GetLength());
-    if (curBlockPos > length || previousNext > length) {
-      ReportError(LoadText(MsgUnexpectedEnd));
-      Raise(ExitCode::Warning);
-    }
+    EndOfBlocks(previousNext, false);
     return 0;
   }
 

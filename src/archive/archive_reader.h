@@ -16,9 +16,6 @@
 
 class HeaderBuffer;
 
-// Size of a password buffer, terminator included.
-constexpr uint32_t PasswordBufferSize = 128;
-
 class ArchiveReader : public FileHandle {
 public:
   // `password` is the run's password buffer (PasswordBufferSize bytes), the
@@ -81,7 +78,13 @@ public:
 private:
   bool FindMarker();
   void LookAheadForVolume();
-  bool StartEncryptedHeader();
+  // Reads the next header's salt and derives its key. False at the end of
+  // the blocks (after reporting whatever cut the archive short).
+  bool StartEncryptedHeader(uint64_t previousNext);
+  // No further block: quiet where the archive simply ends, reported where it
+  // was cut short (inside a block's bytes, or before where a block promised
+  // to end).
+  void EndOfBlocks(uint64_t previousNext, bool insideBlock);
   void Fill(HeaderBuffer& buffer, uint32_t count);
   bool EndsInReservedSpace();
   uint32_t RefuseHeaderPassword();

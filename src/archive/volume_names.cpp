@@ -48,7 +48,7 @@ void CountNewNumbering(char* name) {
       return;
     }
     *p = '0';
-    if (p == name || !IsDigitAt(p - 1)) {
+    if (p == NamePart(name) || !IsDigitAt(p - 1)) {
       // 9 -> 10, 99 -> 100: the number gains a digit in front.
       InsertChar(name, p, '1');
       return;
@@ -80,13 +80,17 @@ void CountOldNumbering(char* name, char* dot) {
 
 }  // namespace
 
-const char* FindVolumeNumber(const char* name) {
+// Only the file name counts: digits in a folder name ("d5/arc.moq") are not
+// a volume number, and counting them would look for the next volume in
+// another folder.
+const char* FindVolumeNumber(const char* path) {
+  const char* name = NamePart(path);
   if (name[0] == 0) return name;
   const char* p = name + StrLen(name) - 1;
   while (p > name && !IsDigitAt(p)) p--;
   const char* q = p;
   while (q > name && IsDigitAt(q)) q--;
-  const char* firstDot = StrChrPath(NamePart(name), '.');
+  const char* firstDot = StrChrPath(name, '.');
   while (q > name && *q != '.') {
     q--;
     if (IsDigitAt(q)) {

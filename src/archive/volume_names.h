@@ -15,11 +15,12 @@
 // installer.
 void NextVolumeName(char* name, bool oldNumbering);
 
-// The last digit of the volume number in `name` (new numbering). Of two digit
-// groups after the first '.', the earlier one counts ("a.b2c3.moq": the 2).
-// A name without a digit gives its first character.
-char* FindVolumeNumber(char* name);
-const char* FindVolumeNumber(const char* name);
+// The last digit of the volume number in the file name part of `path` (new
+// numbering). Of two digit groups after the first '.', the earlier one
+// counts ("a.b2c3.moq": the 2). A file name without a digit gives its first
+// character.
+char* FindVolumeNumber(char* path);
+const char* FindVolumeNumber(const char* path);
 
 // The wide twin of a volume name that NextVolumeName turned from `oldNarrow`
 // into `newNarrow`: `wide` (the old volume's wide name) gets the changed tail

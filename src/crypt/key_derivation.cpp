@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "crypt/key_cache.h"
 #include "crypt/sha1.h"
 #include "support/charset.h"
 #include "support/memory.h"
@@ -25,40 +26,19 @@ constexpr uint32_t IvStep = Rounds / aes::BlockSize;
 // Rounds hashed with one update where that gives the same digest.
 constexpr uint32_t RoundsPerBatch = 64;
 
-struct CacheEntry {
-  uint8_t key[aes::KeySize];
-  uint8_t iv[aes::BlockSize];
-  // Never empty once filled: an empty password is never derived, so an
-  // unused entry never matches.
-  char password[MaxPasswordLength + 1];
-  bool hasSalt;
-  uint8_t salt[KdfSaltSize];
-  bool versionIs36OrMore;
-};
-
-CacheEntry keyCache[4];
-uint32_t nextReplacement = 0;
+// Process-wide: the derivation has no owner that lives across the entries
+// and archives of a run, and a key is worth keeping for all of them.
+KeyCache keyCache;
 uint32_t derivationsRun = 0;
 
 // The password as the derivation sees it: cut to MaxPasswordLength bytes.
-void CopyPassword(const char* password, char (&out)[MaxPasswordLength + 1]) {
+void CopyPassword(const char* password, char (&out)[PasswordBufferSize]) {
   size_t n = 0;
   while (n < MaxPasswordLength && password[n] != 0) {
     out[n] = password[n];
     n++;
   }
   memset(out + n, 0, sizeof out - n);
-}
-
-CacheEntry* FindCached(const char* password, const uint8_t* salt, bool versionIs36OrMore) {
-  for (CacheEntry& entry : keyCache) {
-    if (strcmp(entry.password, password) != 0) continue;
-    if (entry.hasSalt != (salt != nullptr)) continue;
-    if (salt != nullptr && memcmp(entry.salt, salt, KdfSaltSize) != 0) continue;
-    if (entry.versionIs36OrMore != versionIs36OrMore) continue;
-    return &entry;
-  }
-  return nullptr;
 }
 
 // UTF-16 of the password, low byte first, then the salt. A password the code
@@ -140,23 +120,17 @@ void Derive(const char* password, const uint8_t* salt, bool versionIs36OrMore, u
 bool DeriveKeyAndIv(const char* password, const uint8_t* salt, bool versionIs36OrMore,
                     uint8_t key[aes::KeySize], uint8_t iv[aes::BlockSize]) {
   if (password == nullptr || password[0] == 0) return false;
-  char cut[MaxPasswordLength + 1];
+  char cut[PasswordBufferSize];
   CopyPassword(password, cut);
-  CacheEntry* entry = FindCached(cut, salt, versionIs36OrMore);
-  if (entry == nullptr) {
-    entry = &keyCache[nextReplacement];
-    nextReplacement = (nextReplacement + 1) % 4;
-    Derive(cut, salt, versionIs36OrMore, entry->key, entry->iv);
-    memcpy(entry->password, cut, sizeof cut);
-    entry->hasSalt = salt != nullptr;
-    if (salt != nullptr) memcpy(entry->salt, salt, KdfSaltSize);
-    entry->versionIs36OrMore = versionIs36OrMore;
+  if (!keyCache.Find(cut, salt, versionIs36OrMore, key, iv)) {
+    Derive(cut, salt, versionIs36OrMore, key, iv);
+    keyCache.Store(cut, salt, versionIs36OrMore, key, iv);
   }
   MemWipe(cut, sizeof cut);
-  memcpy(key, entry->key, aes::KeySize);
-  memcpy(iv, entry->iv, aes::BlockSize);
   return true;
 }
+
+void WipeKeyCache() { keyCache.Wipe(); }
 
 void DeriveKey(KeySlot& slot, const char* password, const uint8_t* salt, bool versionIs36OrMore,
                bool versionBelow29) {

@@ -1,7 +1,7 @@
 // The AES-128 key and IV of an encrypted entry or header set, derived from
 // the password and the 8-byte salt with 2^18 rounds of SHA-1. Derived keys
-// stay in a process-wide cache of four entries, replaced round robin, so an
-// archive whose entries share password and salt pays for one derivation.
+// stay in a process-wide KeyCache (crypt/key_cache.h) until a run that used
+// them wipes it.
 //
 // The derivation runs on one thread at a time (the cache and the SHA-1
 // workspace are shared).
@@ -11,10 +11,8 @@
 #include <cstdint>
 
 #include "crypt/aes.h"
+#include "crypt/password.h"
 
-// A narrow password has at most this many bytes before its terminator.
-inline constexpr size_t MaxPasswordLength = 127;
-inline constexpr size_t KdfSaltSize = 8;
 
 // The cipher of one stream (an entry's data, a set of headers) with the key
 // and IV it was last given.
@@ -43,6 +41,9 @@ inline int32_t DecryptInPlace(KeySlot& slot, uint8_t* data, int32_t length) {
 
 // Zeroes the slot's key, IV and cipher state.
 void WipeKeySlot(KeySlot& slot);
+
+// Forgets every cached key: at the end of a run that derived keys.
+void WipeKeyCache();
 
 // Derivations actually run (cache misses) since the process started.
 uint32_t KeyDerivationsRun();

@@ -8,6 +8,7 @@
 #include "crypt/cpu_features.h"
 #include "crypt/sha1_hardware.h"
 #include "support/byte_order.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -107,8 +108,8 @@ void Sha1Final(Sha1Context& ctx, uint32_t digest[5], bool handsOff) {
   Sha1Update(ctx, count, 8, handsOff);
   for (int i = 0; i < 5; i++) digest[i] = ctx.state[i];
 
-  memset(ctx.buffer, 0, sizeof ctx.buffer);
-  memset(ctx.state, 0, sizeof ctx.state);
+  MemWipe(ctx.buffer, sizeof ctx.buffer);
+  MemWipe(ctx.state, sizeof ctx.state);
   ctx.bitCountLow = 0;
   ctx.bitCountHigh = 0;
   // Leaves no copy of the last input block in the shared workspace.

@@ -17,7 +17,9 @@ constexpr OsHandle InvalidOsHandle = -1;
 enum class SeekOrigin : uint32_t { Begin = 0, Current = 1, End = 2 };
 
 // Read access, plus write access when `forUpdate`; others may read, and
-// write too with `shareWrite`; the file must exist. A folder is refused.
+// write too with `shareWrite`; the file must exist. A folder is refused, and
+// for reading alone anything that is not a regular file (a FIFO, a device),
+// without waiting for it.
 OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool shareWrite);
 // Read-write, replacing an existing file, others may read.
 OsHandle OsCreateFile(const NamePair& name);

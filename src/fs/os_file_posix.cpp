@@ -59,12 +59,20 @@ int ToFd(OsHandle handle) {
 }
 
 // Windows refuses to open a folder as a file; so do we, or a folder's
-// name would "open" and then fail on the first read.
-OsHandle RefuseFolder(int fd) {
+// name would "open" and then fail on the first read. What is only read (an
+// archive, a volume, a file to pack) must be a regular file: a FIFO there
+// would wait for a writer for ever, a device would read without end.
+OsHandle RefuseIrregular(int fd, bool forUpdate) {
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  const bool known = fstat(fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
     close(fd);
     errno = EISDIR;
+    return InvalidOsHandle;
+  }
+  if (!forUpdate && (!known || !S_ISREG(info.st_mode))) {
+    close(fd);
+    errno = EINVAL;
     return InvalidOsHandle;
   }
   return fd;
@@ -73,22 +81,26 @@ OsHandle RefuseFolder(int fd) {
 }  // namespace
 
 // Share modes have no POSIX counterpart; within one process the observable
-// behaviour is the same.
-// A file opened for a change is, below the write root, never reached
-// through a link; one opened only to be read (an archive the user named in
-// the destination) may be.
+// behaviour is the same. A file opened for a change is, below the write
+// root, never reached through a link; one opened only to be read (an
+// archive the user named in the destination) may be. Reading opens are
+// non-blocking until the file is known to be regular, so that a FIFO in the
+// place of a volume cannot hang the open itself.
 OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool) {
   if (forUpdate) {
     PosixTarget target;
     if (!ResolvePosixTarget(name, target)) return InvalidOsHandle;
     const int noFollow = target.confined ? O_NOFOLLOW : 0;
     int fd = openat(target.folder, target.leaf, O_RDWR | O_CLOEXEC | noFollow);
-    return fd < 0 ? InvalidOsHandle : RefuseFolder(fd);
+    return fd < 0 ? InvalidOsHandle : RefuseIrregular(fd, true);
   }
   char path[PosixPathSize];
   if (!ToPosixPath(name, path)) return InvalidOsHandle;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  return fd < 0 ? InvalidOsHandle : RefuseFolder(fd);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return InvalidOsHandle;
+  const OsHandle handle = RefuseIrregular(fd, false);
+  if (handle != InvalidOsHandle) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return handle;
 }
 
 OsHandle OsCreateFile(const NamePair& name) {

@@ -39,7 +39,14 @@ OsHandle OsOpenFile(const NamePair& name, bool forUpdate, bool shareWrite) {
   if (forUpdate && (LinkOnTheWay(name) || IsLinkBelowRoot(name))) return InvalidOsHandle;
   DWORD access = GENERIC_READ | (forUpdate ? GENERIC_WRITE : 0);
   DWORD share = FILE_SHARE_READ | (shareWrite ? FILE_SHARE_WRITE : 0);
-  return FromHandle(CreateByName(name, access, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
+  HANDLE handle = CreateByName(name, access, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  // What is only read must be a file on a disk, not a pipe or a device.
+  if (handle != INVALID_HANDLE_VALUE && !forUpdate && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return InvalidOsHandle;
+  }
+  return FromHandle(handle);
 }
 
 OsHandle OsCreateFile(const NamePair& name) {

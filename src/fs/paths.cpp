@@ -233,14 +233,24 @@ const char16_t* SafeRelativePathW(const char16_t* path, char16_t* out) {
   return FinishSafePath(path, SafeStart(path, true), out);
 }
 
+namespace {
+
+// A control character (C0, DEL or C1) or one that Windows refuses in a
+// name: the same set that creating a file below the write root refuses.
+bool IsRefusedChar(const char* p) {
+  const uint8_t c = static_cast<uint8_t>(*p);
+  return c < 32 || c == 0x7F || StrChr(InvalidNameChars, static_cast<char>(c)) != nullptr ||
+         C1ControlLength(p) != 0;
+}
+
+}  // namespace
+
 bool IsValidName(const char* name) {
   if (name[0] == 0) return false;
   bool valid = true;
   ForEachChar(name, [&](const char* p) {
     uint8_t c = static_cast<uint8_t>(*p);
-    if ((c == ':' && p - name >= 2) || c < 32 || (c == ' ' && IsPathSeparator(p[1])) ||
-        StrChr(InvalidNameChars, static_cast<char>(c)) != nullptr)
-      valid = false;
+    if ((c == ':' && p - name >= 2) || IsRefusedChar(p) || (c == ' ' && IsPathSeparator(p[1]))) valid = false;
     return valid;
   });
   return valid;
@@ -249,8 +259,10 @@ bool IsValidName(const char* name) {
 void FixInvalidName(char* name, bool full) {
   for (char* p = name; *p != 0; p = StepChar(p)) {
     uint8_t c = static_cast<uint8_t>(*p);
-    bool invalid = full ? (c < 32 || StrChr(InvalidNameChars, static_cast<char>(c)) != nullptr)
-                        : (c == '?' || c == '*');
+    bool invalid = full ? IsRefusedChar(p) : (c == '?' || c == '*');
+    // A control of several bytes becomes one '_', as a one-byte one does.
+    const size_t c1Length = full ? C1ControlLength(p) : 0;
+    if (c1Length > 1) MemMove(p + 1, p + c1Length, StrLen(p + c1Length) + 1);
     if (invalid || (c == ':' && p - name >= 2) || (c == ' ' && IsPathSeparator(p[1]))) *p = '_';
   }
 }
@@ -317,7 +329,6 @@ bool MatchName(const char* mask, const char* name) {
   } else if (CompareNames(maskDir, nameDir) != 0) {
     return false;
   }
-  if (BeginsWith(NamePart(name), "__moq_")) return false;
   return WildcardMatch(NamePart(mask), NamePart(name));
 }
 

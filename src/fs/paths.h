@@ -74,8 +74,8 @@ const char* SafeRelativePath(const char* path, char* out);
 const char16_t* SafeRelativePathW(const char16_t* path, char16_t* out);
 
 // False for a name the file system refuses: empty, a ':' after the second
-// character, a control character, a space right before a separator, or one
-// of ? * < > | ".
+// character, a control character (C0, DEL or C1), a space right before a
+// separator, or one of ? * < > | ".
 bool IsValidName(const char* name);
 // Replaces those characters by '_' in place; without `full` only '?', '*',
 // late colons and spaces before separators.
@@ -84,8 +84,7 @@ void FixInvalidName(char* name, bool full);
 // Matching, never case-sensitive.
 bool WildcardMatch(const char* pattern, const char* name);
 // The mask rule of file lists: a mask names an entry, a folder containing
-// it, or a wildcard pattern within a folder (and its subfolders). Names
-// whose last component starts with "__moq_" never match a pattern.
+// it, or a wildcard pattern within a folder (and its subfolders).
 bool MatchName(const char* mask, const char* name);
 int CompareNames(const char* a, const char* b);
 int CompareNamesN(const char* a, const char* b, size_t n);

@@ -43,12 +43,24 @@ bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, ch
   return true;
 }
 
-bool IsTemporaryName(const char* namePart) {
-  if (StrEqualN(namePart, Prefix, PrefixLength) != 0) return false;
+namespace {
+
+// `compareN` and `compare` return 0 for equal, as StrEqual and CompareNames do.
+bool HasTemporaryForm(const char* namePart, int (*compareN)(const char*, const char*, size_t),
+                      int (*compare)(const char*, const char*)) {
+  if (compareN(namePart, Prefix, PrefixLength) != 0) return false;
   const char* p = namePart + PrefixLength;
   if (!IsDigitChar(*p)) return false;
   while (IsDigitChar(*p)) p++;
-  return StrEqual(p, Suffix) == 0;
+  return compare(p, Suffix) == 0;
+}
+
+}  // namespace
+
+bool IsTemporaryName(const char* namePart) { return HasTemporaryForm(namePart, StrEqualN, StrEqual); }
+
+bool IsReservedTemporaryName(const char* namePart) {
+  return HasTemporaryForm(namePart, CompareNamesN, CompareNames);
 }
 
 void RemoveStaleTemporaries(const char* narrow, const char16_t* wide) {

@@ -13,6 +13,10 @@ bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, ch
 
 // Exactly the form TemporaryName makes: "__moq_", decimal digits, ".tmp".
 bool IsTemporaryName(const char* namePart);
+// The same form as the system compares names (in any case on Windows): an
+// entry of such a name would be taken for a run's temporary, so none is
+// extracted.
+bool IsReservedTemporaryName(const char* namePart);
 
 // Removes, from the folder of `narrow` / `wide`, the temporary files that
 // no running extraction holds: regular files of exactly the temporary form,

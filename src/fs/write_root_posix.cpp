@@ -9,6 +9,7 @@
 
 #include "fs/posix_path.h"
 #include "fs/write_root.h"
+#include "support/charset.h"
 #include "support/strings.h"
 
 namespace {
@@ -100,7 +101,7 @@ bool StatTarget(const PosixTarget& target, struct stat& info) {
 bool RefusedLeaf(const PosixTarget& target) {
   if (!target.confined) return false;
   for (const char* p = target.leaf; *p != 0; p++) {
-    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) {
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F || C1ControlLength(p) != 0) {
       errno = EINVAL;
       return true;
     }

@@ -217,5 +217,6 @@ int RunListCommand(const CliOptions& options) {
   StrCopyZ(password, options.password.c_str(), sizeof password);
   ListArchive(options, password);
   MemWipe(password, sizeof password);
+  WipeKeyCache();
   return static_cast<int>(Errors().code);
 }

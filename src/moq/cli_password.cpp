@@ -10,17 +10,15 @@ void WipeString(std::string& text) {
 
 PasswordResult ObtainPassword(ConsoleIo& console, bool confirm, std::string& password) {
   WipeString(password);
-  // Room for any answer up front: a string that grows leaves copies of what
-  // it held in freed memory.
-  password.reserve(1024);
+  password.reserve(PasswordAnswerRoom);
   PasswordResult result = PasswordResult::Given;
   if (!console.CanAsk()) {
-    if (!console.ReadInputLine(password)) password.clear();
+    if (!console.ReadInputLine(password, PasswordReadLimit)) password.clear();
   } else {
     console.Write(true, "Enter password: ");
     if (console.ReadLine(password, false) && confirm && !password.empty()) {
       std::string again;
-      again.reserve(1024);
+      again.reserve(PasswordAnswerRoom);
       console.Write(true, "Reenter password: ");
       if (!console.ReadLine(again, false) || again != password) result = PasswordResult::Mismatch;
       WipeString(again);

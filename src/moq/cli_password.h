@@ -4,9 +4,18 @@
 // scripts. It never appears on the screen or in a message.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "crypt/password.h"
 #include "moq/cli_terminal_hooks.h"
+
+// The most that is read for a password: one byte more than the longest, so
+// that a longer one is refused without being read whole.
+inline constexpr size_t PasswordReadLimit = MaxPasswordLength + 1;
+// Room reserved for a typed answer before it is read: a string that grows
+// leaves copies of what it held in freed memory.
+inline constexpr size_t PasswordAnswerRoom = 1024;
 
 enum class PasswordResult {
   Given,      // `password` holds it

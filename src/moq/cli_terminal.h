@@ -18,6 +18,11 @@ unsigned TerminalWidth();
 // input or when there is no terminal to read from.
 bool ReadTerminalLine(std::string& line, bool echo);
 
+// One byte of standard input straight from the system, with no stdio
+// buffer in between that would read ahead and keep what it read: the byte
+// (0..255), or -1 at the end of input or on failure.
+int ReadInputByte();
+
 // After this, an interrupt (Ctrl+C) no longer ends the process at once but
 // is remembered; TakeInterrupt() reports and clears it.
 void CatchInterrupts();

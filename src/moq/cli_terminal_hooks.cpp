@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fs/folders.h"
+#include "moq/cli_password.h"
 #include "moq/cli_progress.h"
 #include "moq/cli_terminal.h"
 #include "moq/cli_text.h"
@@ -15,6 +17,12 @@ namespace {
 // that scrolls thousands of redraws a second slows the run down.
 const uint64_t RedrawMilliseconds = 100;
 
+// A line read with a limit may take another byte below the limit, or at it
+// when its last byte is a CR that the line end may follow.
+bool MayGrow(const std::string& line, size_t limit) {
+  return line.size() < limit || (line.size() == limit && !line.empty() && line.back() == '\r');
+}
+
 class RealConsole : public ConsoleIo {
 public:
   void Write(bool toError, const std::string& text) override {
@@ -24,12 +32,17 @@ public:
   }
   bool CanAsk() override { return IsTerminal(StdStream::Input); }
   bool ReadLine(std::string& line, bool echo) override { return ReadTerminalLine(line, echo); }
-  bool ReadInputLine(std::string& line) override {
+  bool ReadInputLine(std::string& line, size_t limit) override {
     line.clear();
-    int c;
-    while ((c = std::getchar()) != EOF && c != '\n') line.push_back(char(c));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return c != EOF || !line.empty();
+    int c = -1;
+    while (MayGrow(line, limit)) {
+      c = ReadInputByte();
+      if (c < 0 || c == '\n') break;
+      line.push_back(static_cast<char>(c));
+    }
+    const bool cut = c >= 0 && c != '\n';
+    if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
+    return c >= 0 || !line.empty();
   }
   unsigned Width() override { return TerminalWidth(); }
   uint64_t NowMilliseconds() override {
@@ -67,10 +80,7 @@ TerminalHooks::TerminalHooks(const TerminalSettings& settings, ConsoleIo& consol
   startTime_ = console_.NowMilliseconds();
 }
 
-TerminalHooks::~TerminalHooks() {
-  // The remembered password must not linger in freed memory.
-  std::fill(password_.begin(), password_.end(), '\0');
-}
+TerminalHooks::~TerminalHooks() = default;
 
 void TerminalHooks::ClearBar() {
   if (!barShown_) return;
@@ -165,22 +175,19 @@ bool TerminalHooks::Ask(const std::string& question, std::string& answer, bool e
 }
 
 bool TerminalHooks::AskPassword(int32_t mode, const char* fileName, char* out, uint32_t size) {
-  if (password_.empty()) {
-    std::string answer;
-    const char* what = mode == 2 ? "the archive %s" : "%s";
-    if (Ask("Enter password for " + Format(what, fileName) + ": ", answer, false))
-      password_ = answer;
-    std::fill(answer.begin(), answer.end(), '\0');
-  }
-  if (password_.empty()) {
-    CopyOut("", out, size);
-    // With nobody to ask there was no cancel: the engine says that a
-    // password is needed.
-    if (console_.CanAsk()) Interaction().cancelState = CancelState::Cancelled;
-    return false;
-  }
-  CopyOut(password_, out, size);
-  return true;
+  // The answer goes straight into the run's password buffer, which keeps it
+  // for the rest of the run: no copy stays here.
+  std::string answer;
+  answer.reserve(PasswordAnswerRoom);
+  const char* what = mode == 2 ? "the archive %s" : "%s";
+  if (!Ask("Enter password for " + Format(what, fileName) + ": ", answer, false)) answer.clear();
+  CopyOut(answer, out, size);
+  const bool given = !answer.empty();
+  WipeString(answer);
+  // With nobody to ask there was no cancel: the engine says that a
+  // password is needed.
+  if (!given && console_.CanAsk()) Interaction().cancelState = CancelState::Cancelled;
+  return given;
 }
 
 int32_t TerminalHooks::AskNextVolume(char* path) {

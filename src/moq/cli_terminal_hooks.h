@@ -19,8 +19,11 @@ public:
   // Whether a person can be asked (standard input is a terminal).
   virtual bool CanAsk() = 0;
   virtual bool ReadLine(std::string& line, bool echo) = 0;
-  // One line of standard input that is not a terminal (a script's pipe).
-  virtual bool ReadInputLine(std::string& line) { return false; }
+  // One line of standard input that is not a terminal (a script's pipe),
+  // without its line end. Reading stops after `limit` bytes (one more when
+  // the last is a CR that may start the line end): a longer line is known
+  // to be too long without reading it whole. False at the end of input.
+  virtual bool ReadInputLine(std::string& line, size_t limit) { return false; }
   virtual unsigned Width() = 0;
   virtual uint64_t NowMilliseconds() = 0;
   virtual bool TakeInterrupt() = 0;
@@ -65,7 +68,6 @@ private:
 
   TerminalSettings settings_;
   ConsoleIo& console_;
-  std::string password_;      // given once, answered again without asking
   bool replaceAll_ = false;   // "all" chosen at a replace question
   bool replaceNever_ = false; // "never" chosen
   // Progress bar state.

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -119,4 +120,14 @@ bool TakeInterrupt() {
   if (!interrupted) return false;
   interrupted = 0;
   return true;
+}
+
+int ReadInputByte() {
+  unsigned char c = 0;
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    return -1;
+  }
 }

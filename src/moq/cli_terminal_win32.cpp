@@ -69,3 +69,10 @@ bool ReadTerminalLine(std::string& line, bool echo) {
 void CatchInterrupts() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
 bool TakeInterrupt() { return InterlockedExchange(&interrupted, 0) != 0; }
+
+int ReadInputByte() {
+  unsigned char c = 0;
+  DWORD n = 0;
+  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &n, nullptr) || n != 1) return -1;
+  return c;
+}

@@ -8,8 +8,10 @@
 
 #include <string>
 
-// `text` with every C0 control character, DEL and UTF-8 C1 control
-// (U+0080..U+009F) written as a visible escape ("\x1b", "\u009b").
+// `text` with every C0 control character, DEL, C1 control (U+0080..U+009F
+// in UTF-8, or a byte 0x80..0x9F that is no part of UTF-8) and
+// bidirectional override or isolate (U+202A..U+202E, U+2066..U+2069)
+// written as a visible escape ("\x1b", "\x9b", "\u009b", "\u202e").
 std::string Showable(const char* text);
 inline std::string Showable(const std::string& text) { return Showable(text.c_str()); }
 

@@ -126,6 +126,7 @@ constexpr uint64_t MaxCipherPadding = aes::BlockSize - 1;
 
 ArchiveWriter::~ArchiveWriter() {
   MemWipe(password_, sizeof password_);
+  WipeKeyCache();
   MemWipe(partialBlock_, sizeof partialBlock_);
 }
 

@@ -35,6 +35,7 @@ const MessageEntry MessageTable[] = {
     {MsgDataCorrupt, "The installer's data is damaged: some files were not extracted correctly. Please get a fresh copy of the installer."},
     {MsgAllFiles, "All files"},
     {MsgPasswordNeeded, "A password is needed for %s"},
+    {MsgTemporaryNameSkipped, "Skipping %s: the name is reserved for temporary files"},
     {MsgDefaultText1, "This installer copies the files it contains"},
     {MsgDefaultText2, "into the destination folder below."},
     {MsgDefaultText3, "Press Install to begin."},

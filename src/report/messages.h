@@ -38,6 +38,7 @@ enum MessageId : uint32_t {
   MsgDataCorrupt = 132,
   MsgAllFiles = 133,
   MsgPasswordNeeded = 134,
+  MsgTemporaryNameSkipped = 135,
   // The start dialog's default text, one sentence part each.
   MsgDefaultText1 = 150,
   MsgDefaultText2 = 151,

@@ -40,6 +40,11 @@ bool OemToAnsi(const char* src, char* dst, size_t dstSize);
 // call: for messages that show an archived name.
 const char* OemToAnsiForDisplay(const char* src);
 
+// Bytes of the C1 control character (U+0080..U+009F) that the narrow text
+// at `p` starts with, or 0 for any other character. Such a character in a
+// file name is a control sequence to many terminals that list the name.
+size_t C1ControlLength(const char* p);
+
 // The OEM character c upper-cased by the rules of the user's locale.
 char UpperOemChar(char c);
 // As UpperOemChar, but 'i' is always 'I': drive letters must not depend on a

@@ -188,3 +188,8 @@ int FormatTextV(char* buf, const char* format, va_list args) {
   }
   return length < int(NameBufferSize) ? length : int(NameBufferSize) - 1;
 }
+
+size_t C1ControlLength(const char* p) {
+  const auto* u = reinterpret_cast<const uint8_t*>(p);
+  return u[0] == 0xC2 && u[1] >= 0x80 && u[1] <= 0x9F ? 2 : 0;
+}

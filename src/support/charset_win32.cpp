@@ -21,6 +21,15 @@ bool WideToNarrow(const char16_t* src, char* dst, size_t dstBytes) {
                              nullptr) != 0;
 }
 
+// The ANSI code pages that map a byte to U+0080..U+009F do so one byte for
+// one character; a lead byte of a double-byte code page never does.
+size_t C1ControlLength(const char* p) {
+  if (p[0] == 0 || IsDBCSLeadByte(static_cast<BYTE>(p[0]))) return 0;
+  WCHAR wide = 0;
+  if (MultiByteToWideChar(CP_ACP, 0, p, 1, &wide, 1) != 1) return 0;
+  return wide >= 0x80 && wide <= 0x9F ? 1 : 0;
+}
+
 // Both directions map byte for byte, so the same buffer works as source and
 // destination; only the cut to dstSize is ours.
 static bool ConvertBytes(const char* src, char* dst, size_t dstSize, BOOL(WINAPI* convert)(LPCSTR, LPSTR, DWORD)) {

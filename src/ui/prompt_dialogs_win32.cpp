@@ -24,7 +24,7 @@ HWND MainWindow() {
 
 struct PasswordRequest {
   const char* fileName;
-  char* answer;  // SfxPasswordSize bytes
+  char* answer;  // PasswordBufferSize bytes
 };
 
 INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -37,7 +37,7 @@ INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     }
     case WM_COMMAND:
       OnTextAnswer(dialog, wParam, IDC_PASSWORD_EDIT, DialogData<PasswordRequest>(dialog)->answer,
-                   SfxPasswordSize);
+                   PasswordBufferSize);
       return TRUE;
     default:
       return FALSE;

@@ -1,27 +1,12 @@
 #include "ui/prompts.h"
 
 #include "report/hooks.h"
+#include "fs/folders.h"
+#include "support/memory.h"
 #include "support/strings.h"
 
-namespace {
-
-char dialogPassword[SfxPasswordSize];
-
-// Writes zeros the compiler may not drop as dead stores.
-void Wipe(char* buffer, size_t size) {
-  volatile char* p = buffer;
-  for (size_t i = 0; i < size; i++) p[i] = 0;
-}
-
-}  // namespace
-
-char* DialogPassword() {
-  return dialogPassword;
-}
-
 void WipePasswords() {
-  Wipe(dialogPassword, sizeof dialogPassword);
-  Wipe(Settings().password, sizeof Settings().password);
+  MemWipe(Settings().password, sizeof Settings().password);
 }
 
 bool AnswerPassword(PromptDialogs& dialogs, int32_t mode, const char* fileName, char* out,
@@ -32,19 +17,16 @@ bool AnswerPassword(PromptDialogs& dialogs, int32_t mode, const char* fileName, 
     StrCopyZ(out, settings.password, size);
     return true;
   }
-  bool accepted = dialogPassword[0] != 0;
-  if (!accepted) accepted = dialogs.RunPasswordDialog(mode, fileName, dialogPassword);
-  if (accepted) {
-    StrCopyZ(out, dialogPassword, size);
+  // The dialog types into the one buffer that keeps the password.
+  if (dialogs.RunPasswordDialog(mode, fileName, settings.password)) {
+    StrCopyZ(out, settings.password, size);
   } else {
+    MemWipe(settings.password, sizeof settings.password);
     out[0] = 0;
     Interaction().cancelState = CancelState::Cancelled;
   }
-  if (out[0] != 0) {
-    // A typed password never goes on the elevated copy's command line.
-    StrCopyZ(settings.password, out, sizeof settings.password);
-    settings.passwordFromCommandLine = false;
-  }
+  // A typed password never goes on the elevated copy's command line.
+  if (out[0] != 0) settings.passwordFromCommandLine = false;
   return out[0] != 0;
 }
 

@@ -26,7 +26,7 @@ public:
   virtual ~PromptDialogs() = default;
   // Asks for a password for `fileName`; `mode` 2 means the archive's
   // headers, which may be read before the start dialog is visible. True on
-  // OK with the text (at most SfxPasswordSize - 1 characters) in `out`.
+  // OK with the text (at most MaxPasswordLength characters) in `out`.
   virtual bool RunPasswordDialog(int32_t mode, const char* fileName, char* out) = 0;
   // Shows the existing `path` beside the new file's size and time.
   virtual ReplaceAnswer RunReplaceDialog(const char* path, uint32_t newSize, uint32_t newTime) = 0;
@@ -36,8 +36,7 @@ public:
   virtual bool RunNextVolumeDialog(char* path) = 0;
 };
 
-// The text typed into the password dialog; wiped at program end.
-char* DialogPassword();
+// Wipes the password kept in the settings: at program end.
 void WipePasswords();
 
 // True when `out` (`size` bytes) holds a non-empty password. The first

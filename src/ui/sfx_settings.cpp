@@ -15,6 +15,6 @@ SfxSettings& Settings() {
 void ResetSettings() {
   MemFree(settings.introText);
   MemFree(settings.licenseText);
-  MemFill(settings.password, 0, sizeof settings.password);
+  MemWipe(settings.password, sizeof settings.password);
   settings = SfxSettings{};
 }

@@ -5,10 +5,8 @@
 
 #include <cstdint>
 
+#include "crypt/password.h"
 #include "support/strings.h"
-
-// Size of the password buffer, terminator included.
-constexpr uint32_t SfxPasswordSize = 128;
 
 struct SfxSettings {
   // 0: the normal dialog; 1: no dialog, no licence, no text; 2: the dialog
@@ -34,7 +32,7 @@ struct SfxSettings {
   bool tempDeclined = false;
   // -d: when non-empty, "Path" is ignored.
   char destinationOverride[NameBufferSize] = {};
-  char password[SfxPasswordSize] = {};
+  char password[PasswordBufferSize] = {};
   // Whether `password` came from -p. Only such a password may be handed on
   // the elevated copy's command line, where other processes can read it.
   bool passwordFromCommandLine = false;

@@ -191,7 +191,7 @@ void FilterMachine::PrepareProgram(const uint8_t* bytecode, uint32_t length,
   program.commands.push_back(FilterCommand());  // RET
 }
 
-uint32_t FilterMachine::RunProgram(FilterProgram& program) {
+FilterRunResult FilterMachine::RunProgram(FilterProgram& program, uint64_t budget) {
   AllocateMemory();
   for (uint32_t i = 0; i < 7; i++) regs[i] = program.initialRegs[i];
 
@@ -214,9 +214,13 @@ uint32_t FilterMachine::RunProgram(FilterProgram& program) {
     commands = program.sharedCommands;
     count = program.sharedCount;
   }
+  const int64_t granted = static_cast<int64_t>(budget < instructionBudget ? budget : instructionBudget);
+  int64_t left = granted;
+  FilterRunResult result;
+  result.finished = Interpret(commands, count, left);
   // A program that ran out of budget would do so again on every later block.
-  int64_t budget = instructionBudget;
-  if (!Interpret(commands, count, budget) && count > 0) commands[0] = FilterCommand();
+  if (!result.finished && count > 0) commands[0] = FilterCommand();
+  result.commands = static_cast<uint32_t>(granted - (left > 0 ? left : 0));
 
   uint32_t start = LoadLittle32(memory + FilterGlobalAddress + GlobalResultStart) & FilterMemoryMask;
   uint32_t size = LoadLittle32(memory + FilterGlobalAddress + GlobalBlockLength) & FilterMemoryMask;
@@ -230,7 +234,7 @@ uint32_t FilterMachine::RunProgram(FilterProgram& program) {
   if (keep > 0)
     program.globalData.assign(memory + FilterGlobalAddress,
                               memory + FilterGlobalAddress + FilterFixedGlobalSize + keep);
-  return static_cast<uint32_t>(instructionBudget - (budget > 0 ? budget : 0));
+  return result;
 }
 
 bool FilterMachine::Interpret(FilterCommand* commands, uint32_t count, int64_t& budget) {

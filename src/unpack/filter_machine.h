@@ -5,8 +5,9 @@
 //
 // Nothing a program does can reach outside `memory`: every address is taken
 // AND FilterMemoryMask, and the 4 spare bytes behind the 0x40000 cover a
-// 32-bit access at the last address. Every taken jump costs budget, so an
-// endless loop ends after FilterInstructionBudget jumps.
+// 32-bit access at the last address. Every command costs budget and a taken
+// jump stops the run when it is spent, so an endless loop ends within the
+// budget its caller gives the run, never beyond FilterInstructionBudget.
 #pragma once
 
 #include "format/filter_programs.h"
@@ -18,6 +19,7 @@
 constexpr uint32_t FilterMemoryMask = FilterMemorySize - 1;
 // Largest user global data a program may keep (0x2000 - 0x40).
 constexpr uint32_t FilterUserGlobalLimit = FilterGlobalSize - FilterFixedGlobalSize;
+// The most a single run may spend, whatever budget its caller offers.
 constexpr uint32_t FilterInstructionBudget = 25000000;
 
 enum class FilterOpcode : uint32_t {
@@ -42,6 +44,13 @@ struct FilterOperand {
   // Writes through an immediate land here and stay for later runs.
   uint32_t value = 0;
   uint32_t base = 0;  // Memory: added to the register
+};
+
+// What one run cost, and whether the program reached its end before its
+// budget ran out (a program that did not has left a half-filtered block).
+struct FilterRunResult {
+  uint32_t commands = 0;
+  bool finished = true;
 };
 
 struct FilterCommand {
@@ -124,19 +133,20 @@ public:
   // data. A program whose check byte does not match becomes a single RET.
   void PrepareProgram(const uint8_t* bytecode, uint32_t length, FilterProgram& program);
 
-  // Runs `program` over the block in memory. Afterwards `filteredData` and
-  // `filteredSize` give the block to write and `globalData` holds what the
-  // program asked to keep. A program that exhausts its budget is disabled
-  // (its first command becomes RET). `memory` must be allocated. Returns the
-  // commands run, standard programs counting as one.
-  uint32_t RunProgram(FilterProgram& program);
+  // Runs `program` over the block in memory, spending at most `budget`
+  // commands (and never more than the per-run cap). Afterwards
+  // `filteredData` and `filteredSize` give the block to write and
+  // `globalData` holds what the program asked to keep. A program that
+  // exhausts its budget is disabled (its first command becomes RET).
+  // `memory` must be allocated. Standard programs count as one command.
+  FilterRunResult RunProgram(FilterProgram& program, uint64_t budget = FilterInstructionBudget);
 
   // Copies min(length, 0x40000 - position) bytes to memory + position, safe
   // when `data` lies inside memory itself. Nothing when position is beyond.
   void WriteMemory(uint32_t position, const uint8_t* data, uint32_t length);
 
-  // Taken jumps a run may make; FilterInstructionBudget unless a fuzzer
-  // wants looping programs to end sooner.
+  // The per-run cap; FilterInstructionBudget unless a fuzzer wants looping
+  // programs to end sooner.
   void SetInstructionBudget(uint32_t budget) { instructionBudget = budget; }
 
   // Registers after the last run, for tests.

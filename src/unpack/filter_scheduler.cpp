@@ -232,7 +232,7 @@ bool FilterScheduler::ReadUserGlobals(PendingFilter& filter) {
 // A definition's user global data (behind the fixed 0x40 bytes) goes into
 // each run and whatever the run asks to keep comes back, so that a program
 // can carry state from block to block.
-void FilterScheduler::RunPendingFilter(PendingFilter& filter, int64_t producedSize) {
+void FilterScheduler::RunPendingFilter(PendingFilter& filter, int64_t producedSize, uint64_t budget) {
   std::vector<uint8_t>& kept = filterDefinitions[static_cast<int32_t>(filter.definitionIndex)]->program.globalData;
   std::vector<uint8_t>& globals = filter.program.globalData;
   if (kept.size() > FilterFixedGlobalSize) {
@@ -246,7 +246,11 @@ void FilterScheduler::RunPendingFilter(PendingFilter& filter, int64_t producedSi
     SetGlobalWord(globals, GlobalProducedLow, static_cast<uint32_t>(produced));
     SetGlobalWord(globals, GlobalProducedHigh, static_cast<uint32_t>(produced >> 32));
   }
-  commandsSpent += machine.RunProgram(filter.program);
+  const FilterRunResult run = machine.RunProgram(filter.program, budget);
+  commandsSpent += run.commands;
+  if (!run.finished) {
+    budgetExhausted = true;
+  }
   if (globals.size() > FilterFixedGlobalSize) {
     if (kept.size() < globals.size()) {
       kept.resize(globals.size());
@@ -258,14 +262,14 @@ void FilterScheduler::RunPendingFilter(PendingFilter& filter, int64_t producedSi
   }
 }
 
-bool FilterScheduler::WithinBudget(WindowOutput& output, uint32_t blockLength) {
+uint64_t FilterScheduler::BudgetForRun(WindowOutput& output, uint32_t blockLength) {
   output.BetweenFilterRuns();
   const uint64_t produced = static_cast<uint64_t>(output.ProducedSize());
   const uint64_t allowed = EntryCommandAllowance + CommandsPerProducedByte * (produced + blockLength);
-  if (commandsSpent > allowed) {
+  if (commandsSpent >= allowed) {
     budgetExhausted = true;
   }
-  return !budgetExhausted;
+  return budgetExhausted ? 0 : allowed - commandsSpent;
 }
 
 uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32_t writePos, WindowOutput& output) {
@@ -299,7 +303,8 @@ uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32
       }
       return written;
     }
-    if (!WithinBudget(output, filter->blockLength)) {
+    const uint64_t budget = BudgetForRun(output, filter->blockLength);
+    if (budget == 0) {
       return written;
     }
     const uint32_t blockEnd = (blockStart + filter->blockLength) & WindowMask;
@@ -310,7 +315,7 @@ uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32
       machine.WriteMemory(0, window + blockStart, firstPart);
       machine.WriteMemory(firstPart, window, blockEnd);
     }
-    RunPendingFilter(*filter, output.ProducedSize());
+    RunPendingFilter(*filter, output.ProducedSize(), budget);
     const uint8_t* result = filter->program.filteredData;
     uint32_t resultSize = filter->program.filteredSize;
     DropPending(i);
@@ -320,15 +325,20 @@ uint32_t FilterScheduler::Flush(const uint8_t* window, uint32_t flushPos, uint32
       if (next == nullptr || next->blockStart != blockStart || next->blockLength != resultSize || next->inNextWindow) {
         break;
       }
-      if (!WithinBudget(output, next->blockLength)) {
+      const uint64_t nextBudget = BudgetForRun(output, next->blockLength);
+      if (nextBudget == 0) {
         return written;
       }
       ++i;
       machine.WriteMemory(0, result, resultSize);
-      RunPendingFilter(*next, output.ProducedSize());
+      RunPendingFilter(*next, output.ProducedSize(), nextBudget);
       result = next->program.filteredData;
       resultSize = next->program.filteredSize;
       DropPending(i);
+    }
+    if (budgetExhausted) {
+      // The last run stopped halfway: its block is not worth writing.
+      return written;
     }
     output.EmitUnpacked(result, resultSize);
     written = blockEnd;

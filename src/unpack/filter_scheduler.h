@@ -65,11 +65,12 @@ public:
   // definitions of 32 KB bytecode take most of a 32-bit address space.
   static constexpr uint64_t MaxDefinitionMemory = 16u << 20;
   // Filter commands an entry may run: a start allowance plus so many per
-  // byte it produces (the block about to be filtered included). A filter
-  // program gets 25 million commands per run, so without a total a few
-  // kilobytes of records cost minutes; real programs need a handful of
-  // commands per byte, and the standard ones count as one per run.
-  static constexpr uint64_t EntryCommandAllowance = 4u << 20;
+  // byte it produces (the block about to be filtered included), and each run
+  // gets only what is left of that. Real programs need a handful of commands
+  // per byte and a few thousand to set up, and the standard ones count as
+  // one per run; the allowance is what a tiny hostile entry costs, so it is
+  // kept small: 200 such entries spend about 50 million commands in all.
+  static constexpr uint64_t EntryCommandAllowance = 1u << 18;
   static constexpr uint64_t CommandsPerProducedByte = 64;
 
   FilterScheduler();
@@ -88,6 +89,8 @@ public:
   // next run, and the decoder must end the entry (which then fails its
   // checks).
   bool BudgetExhausted() const { return budgetExhausted; }
+  // Commands the entry's filters have run so far.
+  uint64_t CommandsSpent() const { return commandsSpent; }
   // For fuzzing: a smaller per-run budget, so that slow inputs end sooner.
   void SetInstructionBudget(uint32_t budget) { machine.SetInstructionBudget(budget); }
 
@@ -111,11 +114,13 @@ private:
   void SetFixedGlobals(PendingFilter& filter);
   bool ReadUserGlobals(PendingFilter& filter);
   // Runs one filter on the block already placed in machine memory, with its
-  // definition's kept global data.
-  void RunPendingFilter(PendingFilter& filter, int64_t producedSize);
+  // definition's kept global data, spending at most `budget` commands. A run
+  // that does not finish within it exhausts the entry's budget.
+  void RunPendingFilter(PendingFilter& filter, int64_t producedSize, uint64_t budget);
   // Before a run on a block of `blockLength` bytes: lets a cancel arrive,
-  // then tells whether the entry's command budget still allows the run.
-  bool WithinBudget(WindowOutput& output, uint32_t blockLength);
+  // then gives what is left of the entry's command budget for the run (0
+  // when nothing is, and the entry must end).
+  uint64_t BudgetForRun(WindowOutput& output, uint32_t blockLength);
 
   FilterMachine machine;
   BitReader body;

@@ -54,6 +54,8 @@ public:
   // For fuzzing: a smaller per-run filter budget, so that an input whose
   // filters loop ends soon instead of looking like progress.
   void SetFilterInstructionBudget(uint32_t budget) { filters.SetInstructionBudget(budget); }
+  // Filter commands the current entry has run: what its budget bounds.
+  uint64_t FilterCommandsSpent() const { return filters.CommandsSpent(); }
 
 private:
   enum class BlockMode { Lz, Ppm };

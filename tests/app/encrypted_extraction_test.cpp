@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "report/errors.h"
 #include "app/extraction_run.h"
@@ -116,6 +117,36 @@ TEST_F(EncryptedExtractionTest, WrongHeaderPasswordNamesTheArchive) {
   ASSERT_EQ(hooks.Errors().size(), 1u);
   EXPECT_EQ(hooks.Errors()[0], expected);
   EXPECT_FALSE(run.Exists("a.txt"));
+}
+
+// With encrypted headers every block starts with its salt. A cut right
+// before one is an archive without an end block; a cut inside one is an
+// archive cut short, whatever the entries before it gave.
+TEST(EncryptedExtraction, CutInsideAHeaderSaltIsAnUnexpectedEnd) {
+  struct Case {
+    uint64_t saltBytes;
+    ExitCode code;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {0, ExitCode::Success, {}},
+      {1, ExitCode::Warning, {"Unexpected end of archive"}},
+      {SaltSize - 1, ExitCode::Warning, {"Unexpected end of archive"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saltBytes);
+    ArchiveFixture fixture(Encrypted(true));
+    fixture.AddFile("a.txt", "alpha");
+    const uint64_t next = fixture.AddFile("b.txt", "beta");
+    fixture.End();
+    fixture.Truncate(next + c.saltBytes);
+    ScriptedHooks hooks;
+    ExtractionFixture run;
+    hooks.passwords = {Password};
+    EXPECT_EQ(run.Extract(fixture), c.code);
+    EXPECT_EQ(hooks.Errors(), c.errors);
+    EXPECT_EQ(run.Read("a.txt"), "alpha");
+  }
 }
 
 TEST_F(EncryptedExtractionTest, CancelledEntryPasswordEndsTheArchive) {

@@ -1,5 +1,5 @@
 // Names that this system takes but must not write as they are: control
-// characters (refused as Windows refuses them, then repaired the same way),
+// characters, C0, DEL and C1 (refused as Windows refuses them, then repaired the same way),
 // and a narrow name that says something else than the Unicode name beside
 // it.
 #include <gtest/gtest.h>
@@ -18,11 +18,18 @@ TEST(ExtractionNames, ControlCharactersAreReplacedLikeRefusedCharacters) {
   ArchiveFixture fixture;
   fixture.AddFile("a\x1b[2Jb.txt", "escape");
   fixture.AddFile("dir\x07\\c\rd.txt", "bell");
+  // C1 controls (here CSI and NEL) and DEL, which terminals act on too.
+  EntryInfo info = ArchiveFixture::Info("e?2Jf?g\x7Fh.txt");
+  info.nameW = u"e\u009b2Jf\u0085g\u007fh.txt";
+  info.nameForm = NameForm::Utf8;
+  EXPECT_TRUE(fixture.Writer().AddStoredFile(info, "c1", 2));
   fixture.End();
   EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
   EXPECT_EQ(run.Read("a_[2Jb.txt"), "escape");
   EXPECT_EQ(run.Read("dir_/c_d.txt"), "bell");
+  EXPECT_EQ(run.Read("e_2Jf_g_h.txt"), "c1");
   EXPECT_FALSE(run.Exists("a\x1b[2Jb.txt"));
+  EXPECT_FALSE(run.Exists("e\xC2\x9B" "2Jf\xC2\x85g\x7Fh.txt"));
 }
 
 // The repair is the entry's: a destination whose own name the repair would

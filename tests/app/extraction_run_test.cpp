@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/extraction_run.h"
 #include "archive/format.h"
@@ -69,15 +70,28 @@ TEST_F(ExtractionRunTest, TimesAndAttributes) {
   SetAttributes(run.Path("ro.txt").c_str(), nullptr, 0);
 }
 
-TEST_F(ExtractionRunTest, EmptyResultsAreAWarning) {
-  ArchiveFixture hidden;
-  hidden.AddFile("__moq_setup.dat", "x");
-  hidden.AddFile("dir\\__MOQ_other", "y");
-  hidden.End();
-  EXPECT_EQ(run.Extract(hidden), ExitCode::Warning);
-  EXPECT_EQ(run.extractedCount, 0u);
-  EXPECT_FALSE(run.Exists("__moq_setup.dat"));
+// Only the exact form of our temporary names is kept from the disk, and
+// never silently: a name that merely begins like one is an ordinary file.
+TEST_F(ExtractionRunTest, EntriesNamedLikeTemporaryFilesAreSkippedWithAWarning) {
+  ArchiveFixture fixture;
+  fixture.AddFile("__moq_setup.dat", "a");
+  fixture.AddFile("__moq_.tmp", "b");
+  fixture.AddFile("__moq_1x.tmp", "c");
+  fixture.AddFile("__moq_12.tmp", "d");
+  fixture.AddFile("dir\\__MOQ_7.TMP", "e");
+  fixture.End();
+  EXPECT_EQ(run.Extract(fixture), ExitCode::Warning);
+  EXPECT_EQ(run.Read("__moq_setup.dat"), "a");
+  EXPECT_EQ(run.Read("__moq_.tmp"), "b");
+  EXPECT_EQ(run.Read("__moq_1x.tmp"), "c");
+  EXPECT_FALSE(run.Exists("__moq_12.tmp"));
+  EXPECT_FALSE(run.Exists("dir/__MOQ_7.TMP"));
+  EXPECT_EQ(hooks.Errors(), (std::vector<std::string>{
+                                "Skipping __moq_12.tmp: the name is reserved for temporary files",
+                                "Skipping dir\\__MOQ_7.TMP: the name is reserved for temporary files"}));
+}
 
+TEST_F(ExtractionRunTest, EmptyResultsAreAWarning) {
   ArchiveFixture empty;
   empty.End();
   EXPECT_EQ(run.Extract(empty), ExitCode::Warning);

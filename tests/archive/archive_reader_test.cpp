@@ -183,17 +183,20 @@ TEST_F(ArchiveReaderTest, UnsupportedEncryption) {
     uint16_t flags;
     std::vector<uint8_t> extra;
     bool opens;
+    bool endBlock = true;
   };
   const Case cases[] = {
       {"encryption version 36", EncryptVersionFlag, {36}, true},
       {"encryption version 37", EncryptVersionFlag, {37}, false},
       // No block behind the main header: no salt to read, no password asked.
-      {"encrypted headers", EncryptedHeadersFlag, {}, true},
+      {"encrypted headers", EncryptedHeadersFlag, {}, true, false},
   };
   for (const Case& c : cases) {
     Errors().code = ExitCode::Success;
     ArchiveFixture fixture;
     fixture.Bytes() = RawArchive(c.flags, c.extra);
+    // The plain end block would be read as a cut salt.
+    if (!c.endBlock) fixture.Bytes().resize(fixture.Bytes().size() - BlockHeaderSize);
     ArchiveReader reader;
     ASSERT_TRUE(OpenFixture(fixture, reader, false));
     EXPECT_EQ(reader.ProbeArchive(true), c.opens) << c.what;

@@ -39,6 +39,10 @@ TEST(VolumeNames, NextVolumeInBothNumberings) {
       {"9.moq", false, "10.moq"},
       {"a.b2c3.moq", false, "a.b3c3.moq"},
       {"c:\\set9\\a.part1.moq", false, "c:\\set9\\a.part2.moq"},
+      // Digits of a folder are no volume number.
+      {"d5/arc.moq", false, "d5/brc.moq"},
+      {"d9\\9.moq", false, "d9\\10.moq"},
+      {"5/x.9/a.moq", false, "5/x.9/b.moq"},
   };
   for (const Case& c : cases) EXPECT_EQ(Next(c.name, c.oldNumbering), c.next) << c.name;
 }
@@ -50,6 +54,8 @@ TEST(VolumeNames, TheNumberIsFoundFromTheEnd) {
   EXPECT_EQ(FindVolumeNumber(twoGroups), twoGroups + 3);
   const char* const none = "abc.moq";
   EXPECT_EQ(FindVolumeNumber(none), none);
+  const char* const inFolder = "d5/abc.moq";
+  EXPECT_EQ(FindVolumeNumber(inFolder), inFolder + 3);
 }
 
 TEST(VolumeNames, ANameThatWouldOverflowStaysInItsBuffer) {

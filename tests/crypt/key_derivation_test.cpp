@@ -123,4 +123,6 @@ TEST(KeyCache, HitsMissesAndRoundRobinReplacement) {
   EXPECT_EQ(derive("cache-2", SaltA, true), 5u);   // the fifth replaces the first...
   EXPECT_EQ(derive("cache-1", SaltA, false), 5u);  // ...not the others
   EXPECT_EQ(derive("cache-1", SaltA, true), 6u);   // so the first is derived again
+  WipeKeyCache();                                   // the end of a run
+  EXPECT_EQ(derive("cache-1", SaltA, true), 7u);
 }

@@ -217,9 +217,7 @@ TEST(MatchNameTest, Examples) {
       {"readme.txt", "readme.txt", true},
       {"readme.txt", "sub/readme.txt", false},
       {"sub/readme.txt", "sub/readme.txt", true},
-      {"*.txt", "__moq_x.txt", false},
-      {"*.txt", "dir/__MOQ_x.txt", false},
-      {"*", "__moq_", false},
+      {"*.txt", "__moq_x.txt", true},
       {"s*/*.txt", "sub/a.txt", true},
       {"sub/", "sub/a.txt", true},
   };

@@ -115,16 +115,18 @@ TEST_F(TerminalHooksTest, ReplaceAllSwitchLeavesTheReadOnlyAttribute) {
   EXPECT_EQ(Replace(never, path), 'N');
 }
 
-TEST_F(TerminalHooksTest, PasswordAskedOnceWithoutEcho) {
+// The answer goes into the caller's buffer (the run keeps it there and does
+// not ask again); the hooks keep no copy of their own.
+TEST_F(TerminalHooksTest, PasswordAskedWithoutEchoIntoTheCallersBuffer) {
   TerminalHooks hooks(TerminalSettings{}, console);
   char out[128];
-  console.typed = {"secret"};
+  console.typed = {"secret", "second"};
   ASSERT_TRUE(hooks.AskPassword(1, "a.txt", out, sizeof out));
   EXPECT_STREQ(out, "secret");
   EXPECT_FALSE(console.echoes.front());
-  ASSERT_TRUE(hooks.AskPassword(1, "b.txt", out, 4));  // answered again, cut to the buffer
+  ASSERT_TRUE(hooks.AskPassword(1, "b.txt", out, 4));  // cut to the buffer
   EXPECT_STREQ(out, "sec");
-  EXPECT_EQ(console.echoes.size(), 1u);
+  EXPECT_EQ(console.echoes.size(), 2u);
 }
 
 // Nobody cancelled: the run is to say that a password is needed.

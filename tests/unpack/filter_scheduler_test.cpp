@@ -402,11 +402,11 @@ Bytes CountdownProgram(uint32_t iterations) {
   return p.Finish();
 }
 
-// Three records of a program costing 6 million commands, each on a block of
+// Three records of a program costing 4 million commands, each on a block of
 // `blockLength` bytes, the blocks one behind the other.
 LzStreamWriter CostlyFilters(uint32_t blockLength) {
   LzStreamWriter w = StartStream(12);
-  PutRecord(w, Record(0).Length(blockLength).Code(CountdownProgram(3000000)));
+  PutRecord(w, Record(0).Length(blockLength).Code(CountdownProgram(2000000)));
   for (uint32_t k = 0; k < 3; ++k) {
     if (k > 0) PutRecord(w, Record(0).Number(1).Length(blockLength));
     for (uint32_t i = 0; i < blockLength; ++i) w.Literal(static_cast<uint8_t>(i * 7 + k));
@@ -436,6 +436,38 @@ TEST(FilterScheduler, EntryCommandBudgetFollowsTheOutput) {
   LzStreamWriter next = StartStream(20);
   next.EndOfEntry(false);
   EXPECT_EQ(s.Entry(next.Bytes(), Size(next.expected)), next.expected);
+}
+
+// A hostile archive's cheapest attack: many small entries, each with a
+// program that loops for ever. Every run gets only what is left of its
+// entry's budget, so an entry costs at most the start allowance plus so
+// many commands per byte it produces, never a whole run's cap.
+TEST(FilterScheduler, LoopingEntriesSpendOnlyTheirBudget) {
+  using Op = FilterOpcode;
+  BytecodeWriter loop;
+  loop.Op(Op::Jmp, To(0));
+  constexpr uint32_t Block = 64;
+  LzStreamWriter w = StartStream(0);
+  PutRecord(w, Record(0).Length(Block).Code(loop.Finish()));
+  for (uint32_t i = 0; i < Block; ++i) w.Literal(static_cast<uint8_t>(i));
+  w.EndOfEntry(false);
+  const Bytes packed = w.Bytes();
+  ASSERT_LT(packed.size(), 400u);  // a few hundred bytes, most of them the tables
+
+  constexpr int Entries = 200;
+  const uint64_t entryBound =
+      FilterScheduler::EntryCommandAllowance + FilterScheduler::CommandsPerProducedByte * Block;
+  Session s;
+  uint64_t total = 0;
+  for (int k = 0; k < Entries; ++k) {
+    EXPECT_TRUE(s.Entry(packed, Size(w.expected)).empty());
+    const uint64_t spent = s.decoder->FilterCommandsSpent();
+    ASSERT_LE(spent, entryBound) << "entry " << k;
+    total += spent;
+  }
+  // Every run was cut short where the entry's budget ended.
+  EXPECT_GE(total, Entries * FilterScheduler::EntryCommandAllowance);
+  EXPECT_LE(total, Entries * entryBound);
 }
 
 // Parsed definitions may hold only so much memory in all: large programs
