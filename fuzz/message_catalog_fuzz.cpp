@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReplaceAll(module, "$$$$$$$$", key);
 
   // The catalog is read from the module file: one scratch file per process.
-  static const std::string path = "/tmp/message_catalog_fuzz_" + std::to_string(getpid()) + ".exe";
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("message_catalog_fuzz_" + std::to_string(getpid()) + ".exe")).string();
   FILE* file = fopen(path.c_str(), "wb");
   if (file == nullptr) return 0;
   fwrite(module.data(), 1, module.size(), file);
