@@ -4,12 +4,18 @@
 // nothing written. Headers, sizes and positions are all hostile here; the
 // run must end, and nothing may read or write outside its buffers. A fatal
 // exit (which ends the process) shows up as a finding.
+//
+// The run has a password from the start. Without one, an archive with
+// encrypted headers asks for it, and the refused prompt ends the process
+// the way the user's cancel does: every such input stopped the fuzzer
+// without a finding to keep, and the decryption went unfuzzed.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
 #include "app/extraction_run.h"
+#include "support/strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The reader works on files: one scratch file per fuzzing process.
@@ -23,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.command = RunCommand::Test;
   options.fileMasks.Add("*");
   options.archiveNames.Add(path.c_str());
+  StrCopyZ(options.password, "fuzz", sizeof options.password);
   RunExtractionWith(options);
   return 0;
 }

@@ -16,72 +16,79 @@
 
 namespace {
 
-bool IsDenial(DWORD error) {
-  return error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND;
+AccessStep FailedStep(bool denied) {
+  return denied ? AccessStep::Denied : AccessStep::Failed;
 }
 
-// Writes and removes a probe file in the current folder; sets `denied`
-// when the system refused it.
-bool ProbeCurrentFolder(bool& denied) {
-  char name[64];
-  FormatProbeFileName(name, GetTickCount());
-  FileHandle probe;
-  if (!probe.Create(name, nullptr)) {
-    if (GetLastError() == ERROR_ACCESS_DENIED) denied = true;
-    return false;
+class SystemAccessHost final : public AccessCheckHost {
+public:
+  explicit SystemAccessHost(HWND dialog) : dialog_(dialog) {}
+
+  AccessStep CreateFolders(const char* destination) override {
+    if (CreateFolderChain(destination, nullptr, false)) return AccessStep::Done;
+    // A missing part of the path the process may not see counts as a
+    // refusal too.
+    const DWORD error = GetLastError();
+    return FailedStep(error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND);
   }
-  probe.CloseAndDelete();
-  return true;
-}
 
-bool RestartElevated(HWND dialog, const char* destination) {
-  char parameters[3 * NameBufferSize + 256];
-  if (!FormatElevationParameters(parameters, sizeof parameters, destination, Settings())) return false;
-  char module[NameBufferSize] = {};
-  GetModuleFileNameA(nullptr, module, sizeof module);
-  SHELLEXECUTEINFOA start = {};
-  start.cbSize = sizeof start;
-  start.fMask = SEE_MASK_NOCLOSEPROCESS;
-  start.hwnd = dialog;
-  start.lpVerb = "runas";
-  start.lpFile = module;
-  start.lpParameters = parameters;
-  start.lpDirectory = ".";
-  start.nShow = SW_SHOWNORMAL;
-  const bool started = ShellExecuteExA(&start) != FALSE;
-  SecureZeroMemory(parameters, sizeof parameters);
-  if (!started) return false;
-  if (start.hProcess) {
-    WaitForInputIdle(start.hProcess, 10000);
-    Sleep(500);
+  AccessStep EnterFolder(const char* destination) override {
+    if (SetCurrentDirectoryA(destination)) return AccessStep::Done;
+    return FailedStep(GetLastError() == ERROR_ACCESS_DENIED);
   }
-  Install().elevatedProcess = start.hProcess;
-  return true;
-}
 
-void ReportNotAccessible(HWND dialog, const char* destination) {
-  char text[NameBufferSize + 300];
-  FormatText(text, "\"%s\"\n%s", destination, LoadText(MsgFolderNotAccessible));
-  Raise(ExitCode::Warning);
-  MessageBoxA(dialog, text, LoadText(MsgError), MB_ICONWARNING);
-  Interaction().errorCount++;
-}
+  AccessStep WriteProbeFile() override {
+    char name[64];
+    FormatProbeFileName(name, GetTickCount());
+    FileHandle probe;
+    if (!probe.Create(name, nullptr)) return FailedStep(GetLastError() == ERROR_ACCESS_DENIED);
+    probe.CloseAndDelete();
+    return AccessStep::Done;
+  }
+
+  bool RestartElevated(const char* destination) override {
+    char parameters[3 * NameBufferSize + 256];
+    if (!FormatElevationParameters(parameters, sizeof parameters, destination, Settings())) return false;
+    char module[NameBufferSize] = {};
+    GetModuleFileNameA(nullptr, module, sizeof module);
+    SHELLEXECUTEINFOA start = {};
+    start.cbSize = sizeof start;
+    start.fMask = SEE_MASK_NOCLOSEPROCESS;
+    start.hwnd = dialog_;
+    start.lpVerb = "runas";
+    start.lpFile = module;
+    start.lpParameters = parameters;
+    start.lpDirectory = ".";
+    start.nShow = SW_SHOWNORMAL;
+    const bool started = ShellExecuteExA(&start) != FALSE;
+    SecureZeroMemory(parameters, sizeof parameters);
+    if (!started) return false;
+    if (start.hProcess) {
+      WaitForInputIdle(start.hProcess, 10000);
+      Sleep(500);
+    }
+    Install().elevatedProcess = start.hProcess;
+    return true;
+  }
+
+  void ReportNotAccessible(const char* destination) override {
+    char text[NameBufferSize + 300];
+    FormatText(text, "\"%s\"\n%s", destination, LoadText(MsgFolderNotAccessible));
+    Raise(ExitCode::Warning);
+    MessageBoxA(dialog_, text, LoadText(MsgError), MB_ICONWARNING);
+    Interaction().errorCount++;
+  }
+
+private:
+  HWND dialog_;
+};
 
 }  // namespace
 
-AccessResult CheckDestinationAccess(void* dialogHandle, const char* destination) {
-  HWND dialog = static_cast<HWND>(dialogHandle);
-  const SfxSettings& settings = Settings();
-  bool denied = false;
-  if (!CreateFolderChain(destination, nullptr, false) && IsDenial(GetLastError())) denied = true;
-  bool writable = SetCurrentDirectoryA(destination) != FALSE;
-  if (!writable && GetLastError() == ERROR_ACCESS_DENIED) denied = true;
-  if (NtMajorVersion() != 0 && !settings.elevated && writable) writable = ProbeCurrentFolder(denied);
-  if (writable) return AccessResult::Writable;
-
-  // An elevated copy never restarts itself.
-  if (settings.elevated) denied = false;
-  if (denied && RestartElevated(dialog, destination)) return AccessResult::Restarted;
-  ReportNotAccessible(dialog, destination);
-  return AccessResult::Refused;
+AccessResult CheckDestinationAccess(void* dialog, const char* destination) {
+  SystemAccessHost host(static_cast<HWND>(dialog));
+  AccessCheckMode mode;
+  mode.accessControl = NtMajorVersion() != 0;
+  mode.elevated = Settings().elevated;
+  return DecideDestinationAccess(host, destination, mode);
 }

@@ -29,11 +29,6 @@ bool BrowserReadsUtf8() {
   return !(version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && (version.dwBuildNumber & 0xFFFF) < 1998);
 }
 
-const char* SkipBlanks(const char* p) {
-  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
-  return p;
-}
-
 // Re-encodes the ANSI document in `block` as UTF-8 behind a byte-order
 // mark; on failure the header stops naming UTF-8.
 void ConvertToUtf8(char* block, size_t size, char* charsetName) {
@@ -103,9 +98,10 @@ void LoadHtmlDocument(HtmlView& view, const char* text) {
     charsetName = block + StrLen(block);
     StrCat(block, "utf-8\"></head>");
   }
-  const char* body = SkipBlanks(text);
-  if (CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, body, 6, "<html>", 6) == CSTR_EQUAL) {
-    StrCat(block, body + 6);
+  // The document's own "<html>" gives way to ours, which carries the
+  // character set.
+  if (const char* rest = AfterHtmlOpening(text)) {
+    StrCat(block, rest);
   } else {
     StrCat(block, text);
     StrCat(block, "</html>");

@@ -231,10 +231,13 @@ void OnBrowse(HWND dialog) {
   browse.pszDisplayName = path;
   browse.lpszTitle = LoadText(MsgSelectDestination);
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  // The new dialog style hosts shell objects and needs OLE on this
+  // thread; without a text panel nothing else has started it.
+  const bool oleReady = SUCCEEDED(OleInitialize(nullptr));
   LPITEMIDLIST items = SHBrowseForFolderA(&browse);
-  if (!items) return;
-  const bool formed = SHGetPathFromIDListA(items, path) != FALSE;
+  const bool formed = items && SHGetPathFromIDListA(items, path) != FALSE;
   FreeShellMemory(items);
+  if (oleReady) OleUninitialize();
   if (formed) SetDlgItemTextA(dialog, IDC_START_DESTINATION, path);
 }
 

@@ -52,6 +52,12 @@ bool LooksLikeHtml(const char* text) {
   return false;
 }
 
+const char* AfterHtmlOpening(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+  return StartsWithNoCase(p, "<html>") ? p + 6 : nullptr;
+}
+
 void PlainTextToHtml(char* text) {
   const size_t length = StrLen(text);
   char* source = static_cast<char*>(MemAlloc(length + 1));

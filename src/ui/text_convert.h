@@ -9,6 +9,11 @@
 // a "/" and, within the 18 characters after the "/", a ">".
 bool LooksLikeHtml(const char* text);
 
+// The rest of `text` after the "<html>" that opens it (blanks before it
+// skipped, letter case ignored), or null when it does not open with one.
+// A text shorter than the tag is read no further than its terminator.
+const char* AfterHtmlOpening(const char* text);
+
 // The room PlainTextToHtml needs for a text of `length` bytes.
 inline size_t HtmlBufferSize(size_t length) {
   return 6 * length + 256;

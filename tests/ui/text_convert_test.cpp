@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,31 @@ TEST(TextConvert, LooksLikeHtml) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(LooksLikeHtml(c.text), c.html) << c.text;
+}
+
+TEST(TextConvert, AfterHtmlOpening) {
+  struct Case {
+    const char* text;
+    int rest;  // where the rest starts, or -1 for none
+  };
+  const Case cases[] = {
+      {"<html><b>x</b></html>", 6},
+      {" \r\n\t<HtMl>body", 10},
+      {"<html>", 6},
+      {"<htm", -1},
+      {"  <h", -1},
+      {"<", -1},
+      {"", -1},
+      {"<html >", -1},
+      {"text <html>", -1},
+  };
+  for (const Case& c : cases) {
+    // A heap copy of exactly the text's size: a look past its terminator
+    // is a sanitizer finding.
+    std::vector<char> text(c.text, c.text + strlen(c.text) + 1);
+    const char* rest = AfterHtmlOpening(text.data());
+    EXPECT_EQ(rest == nullptr ? -1 : int(rest - text.data()), c.rest) << c.text;
+  }
 }
 
 TEST(TextConvert, PlainTextToHtml) {
