@@ -80,7 +80,7 @@ bool ArchiveReader::FindMarker() {
   return Read(markerBytes, MarkerSize) == int32_t(MarkerSize);
 }
 
-bool ArchiveReader::ProbeArchive(bool enableBroken) {
+bool ArchiveReader::FindMainHeader() {
   encryptedHeaders = false;
   const int64_t start = Tell();
   if (Read(markerBytes, MarkerSize) < int32_t(MarkerSize)) return false;
@@ -95,7 +95,11 @@ bool ArchiveReader::ProbeArchive(bool enableBroken) {
   const uint32_t size = ReadBlockHeader();
   // Whatever follows the marker must be a main header; anything else is
   // not an archive of this format, whatever its CRC says.
-  if (size == 0 || currentBlockType != ArchiveHeaderType) return false;
+  return size != 0 && currentBlockType == ArchiveHeaderType;
+}
+
+bool ArchiveReader::ProbeArchive(bool enableBroken) {
+  if (!FindMainHeader()) return false;
   SkipToNextBlock();
   if (lastHeaderCrc != mainHeader.headCrc) {
     ReportError(LoadText(MsgArchiveHeaderCorrupt));

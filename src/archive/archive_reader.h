@@ -34,6 +34,12 @@ public:
   // reported. Leaves the file at the first block after the main header.
   bool ProbeArchive(bool enableBroken);
 
+  // The first step of ProbeArchive: finds the marker from the current
+  // position on and reads the block after it, which must be a main header.
+  // False means that the file holds no archive; only a block too short to
+  // be any header is reported (as damaged) on the way.
+  bool FindMainHeader();
+
   // The header bytes decoded (at least 7), or 0 at the end of the file or on
   // failure. Leaves the file right after the header.
   uint32_t ReadBlockHeader();

@@ -15,13 +15,16 @@
 #include "fs/paths.h"
 #include "moq/cli_commands.h"
 #include "moq/cli_file_extras.h"
+#include "moq/cli_stub_path.h"
 #include "moq/cli_terminal_hooks.h"
 #include "moq/cli_times.h"
 #include "moq/cli_volumes.h"
+#include "moq/cli_wide.h"
 #include "pack/archive_writer.h"
 #include "pack/comment_writer.h"
 #include "pack/entry_coder.h"
 #include "pack/lz_encoder.h"
+#include "pack/pack_progress.h"
 #include "pack/os_random.h"
 #include "report/errors.h"
 #include "report/messages.h"
@@ -47,12 +50,6 @@ struct Item {
 };
 
 const char16_t* WideOrNull(const std::u16string& s) { return s.empty() ? nullptr : s.c_str(); }
-
-std::u16string Widen(const std::string& narrow) {
-  std::vector<char16_t> wide(narrow.size() + 1);
-  if (!NarrowToWide(narrow.c_str(), wide.data(), wide.size())) return std::u16string();
-  return std::u16string(wide.data());
-}
 
 // The attributes worth keeping: read-only, hidden, system, directory,
 // archive. A file with none of them gets "archive", as a new file would.
@@ -82,7 +79,17 @@ Item MakeItem(const FoundEntry& found, const std::string& diskPath, const std::u
 
 class Walker {
 public:
-  explicit Walker(const std::string& archiveFullPath) : archiveFullPath_(archiveFullPath) {}
+  // `excludes`: the masks of -x, matched against archive names as moq x
+  // matches its masks.
+  Walker(const std::string& archiveFullPath, const std::vector<std::string>& excludes)
+      : archiveFullPath_(archiveFullPath) {
+    for (const std::string& mask : excludes) {
+      char converted[NameBufferSize];
+      StrCopyZ(converted, mask.c_str(), sizeof converted);
+      ToBackslashes(converted, nullptr, 0);
+      excludes_.push_back(converted);
+    }
+  }
 
   // A name given on the command line: stored as given, without a drive,
   // leading separators or ".." components.
@@ -101,6 +108,7 @@ public:
     size_t length = StrLen(safe);
     while (length > 0 && safe[length - 1] == '\\') safe[--length] = 0;
     const std::string name = safe;
+    if (Excluded(name)) return;
     const std::u16string nameW = Widen(name);
     if (found.isDirectory) {
       // "." or "/" contribute their contents only.
@@ -154,6 +162,8 @@ private:
               [](const Child& a, const Child& b) { return a.leaf < b.leaf; });
     for (const Child& child : children) {
       const std::string childName = name.empty() ? child.leaf : name + "\\" + child.leaf;
+      // A folder left out takes everything in it along.
+      if (Excluded(childName)) continue;
       const std::u16string childNameW = nameW.empty() ? child.leafW : nameW + u"\\" + child.leafW;
       Item item = MakeItem(*child.found, child.path, child.pathW, childName, childNameW);
       if (child.found->isDirectory) {
@@ -165,7 +175,14 @@ private:
     }
   }
 
+  bool Excluded(const std::string& name) const {
+    for (const std::string& mask : excludes_)
+      if (MatchName(mask.c_str(), name.c_str())) return true;
+    return false;
+  }
+
   std::string archiveFullPath_;
+  std::vector<std::string> excludes_;
 };
 
 EntryInfo MakeEntryInfo(const Item& item) {
@@ -184,13 +201,18 @@ EntryInfo MakeEntryInfo(const Item& item) {
   return info;
 }
 
-class Adder {
+// The bar moves with the bytes the coders hand back, not only when an
+// entry is done: a large entry takes seconds to pack.
+class Adder final : PackProgress {
 public:
   Adder(ArchiveWriter& writer, TerminalHooks& hooks, uint64_t totalSize, int method, const CoderSettings& coder,
         bool solid)
       : writer_(writer), hooks_(hooks), totalSize_(totalSize), method_(method), solid_(solid),
         buffer_(ChunkSize) {
-    if (method_ > 0) encoder_ = std::make_unique<EntryCoder>(coder);
+    if (method_ > 0) {
+      encoder_ = std::make_unique<EntryCoder>(coder);
+      encoder_->SetProgress(this);
+    }
   }
 
   // Named streams and security descriptors to store behind each entry.
@@ -248,6 +270,24 @@ private:
     if (Interaction().cancelState != CancelState::Running) FatalExit(ExitCode::UserBreak);
   }
 
+  // Inside the coder only the bar moves: a cancel waits for the entry's
+  // end, where no worker thread is left running.
+  void BytesPacked(uint64_t bytes) override {
+    packedOfEntry_ += bytes;
+    done_ += bytes;
+    hooks_.ShowWork(totalSize_, done_, coding_->name);
+  }
+
+  // Codes the entry's bytes into `packed`. The bar follows the coder
+  // meanwhile; Advance then counts the entry whole, as for stored data.
+  bool Encode(const Item& item, const uint8_t* data, size_t size, bool solid, VectorSink& packed) {
+    coding_ = &item;
+    packedOfEntry_ = 0;
+    const bool encoded = encoder_->EncodeEntry(data, size, solid, packed);
+    done_ -= packedOfEntry_;
+    return encoded;
+  }
+
   // False when the entry did not go in.
   bool AddStored(const Item& item, const EntryInfo& info, FileHandle& input) {
     if (!writer_.BeginFile(info, PackMethod{}, item.size)) {
@@ -284,7 +324,7 @@ private:
         return false;
       }
       VectorSink packed;
-      encoder_->EncodeEntry(data.data(), size, packing.solid, packed);
+      Encode(item, data.data(), size, packing.solid, packed);
       encodedBefore_ = true;
       writer_.WritePacked(packed.bytes.data(), packed.bytes.size());
       const bool ended = writer_.EndFile(crc);
@@ -292,7 +332,7 @@ private:
       return ended;
     }
     VectorSink packed;
-    const bool encoded = encoder_->EncodeEntry(data.data(), size, false, packed);
+    const bool encoded = Encode(item, data.data(), size, false, packed);
     // Data that does not pack (already compressed, random) is stored.
     const bool store = !encoded || packed.bytes.size() >= size;
     if (store) packing = PackMethod{};
@@ -325,6 +365,8 @@ private:
   bool solid_;
   std::unique_ptr<EntryCoder> encoder_;
   bool encodedBefore_ = false;
+  const Item* coding_ = nullptr;  // the entry in the coder
+  uint64_t packedOfEntry_ = 0;    // of its bytes, those the coder reported
   bool changed_ = false;
   std::vector<uint8_t> buffer_;
 };
@@ -382,8 +424,9 @@ int RunAddCommand(const CliOptions& options) {
   if (!ReadTimePolicy(options, timePolicy)) return static_cast<int>(ExitCode::FatalError);
 
   std::vector<uint8_t> stub;
-  if (!options.sfxStub.empty() && !ReadWholeFile(options.sfxStub, stub, SignatureSearchWindow)) {
-    LogError("%s is not usable as an installer stub", options.sfxStub.c_str());
+  const std::string stubPath = options.sfxStub.empty() ? std::string() : ResolveStubPath(options.sfxStub, OwnProgramPath());
+  if (!stubPath.empty() && !ReadWholeFile(stubPath, stub, SignatureSearchWindow)) {
+    LogError("%s is not usable as an installer stub", stubPath.c_str());
     return static_cast<int>(ExitCode::FatalError);
   }
 
@@ -407,7 +450,7 @@ int RunAddCommand(const CliOptions& options) {
   ArchiveFiles archive(options.archive, options.volumeSize > 0, options.oldNumbering);
   char archiveFull[NameBufferSize];
   FullPathName(archive.FirstName().c_str(), archiveFull);
-  Walker walker(archiveFull);
+  Walker walker(archiveFull, options.excludes);
   for (const std::string& name : options.names) walker.AddArgument(name);
   for (Item& item : walker.items) ApplyTimePolicy(timePolicy, item.mtime, item.ctime, item.atime);
 
@@ -416,7 +459,7 @@ int RunAddCommand(const CliOptions& options) {
   if (!archive.Create()) return static_cast<int>(Errors().code);
   ArchiveWriter writer(archive.First(), &archive);
   if (!stub.empty() && !writer.WriteStub(stub.data(), stub.size())) {
-    LogError("%s is not usable as an installer stub", options.sfxStub.c_str());
+    LogError("%s is not usable as an installer stub", stubPath.c_str());
     archive.DeleteAll();
     return static_cast<int>(ExitCode::FatalError);
   }

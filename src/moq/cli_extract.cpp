@@ -1,9 +1,9 @@
 #include "moq/cli_commands.h"
 
 #include "app/extraction_run.h"
-#include "report/hooks.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
+#include "moq/cli_archive_open.h"
 #include "moq/cli_terminal_hooks.h"
 #include "report/errors.h"
 #include "report/hooks.h"
@@ -38,6 +38,10 @@ void CreateDestination(const char* path) {
 int RunExtractCommand(const CliOptions& cli) {
   const bool testing = cli.command == CliCommand::Test;
   ScopedTerminal terminal(cli, testing);
+  // The run takes a file without an archive for a program without one,
+  // quietly; named on moq's command line it is a mistake to say so.
+  ResetErrors();
+  if (!CheckArchiveOrReport(cli.archive)) return static_cast<int>(Errors().code);
   ExtractOptions options;
   options.command = testing ? RunCommand::Test : RunCommand::Extract;
   if (cli.names.empty()) options.fileMasks.Add("*");

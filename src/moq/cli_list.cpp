@@ -7,9 +7,12 @@
 #include "archive/comment.h"
 #include "archive/volume_switch.h"
 #include "format/file_attributes.h"
+#include "moq/cli_archive_open.h"
 #include "moq/cli_commands.h"
+#include "moq/cli_names.h"
 #include "moq/cli_terminal_hooks.h"
 #include "moq/cli_text.h"
+#include "moq/cli_wide.h"
 #include "report/errors.h"
 #include "report/messages.h"
 #include "support/charset.h"
@@ -64,9 +67,10 @@ std::string FormatListHeader() {
 
 std::string FormatListRow(const ListRow& row) {
   char time[32] = "";
-  if (row.year != 0)
-    std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", row.year, row.month, row.day,
-                  row.hour, row.minute, row.second);
+  const ArchiveTime& t = row.mtime;
+  if (t.year != 0)
+    std::snprintf(time, sizeof time, "%04d-%02u-%02d %02d:%02d:%02u", int(t.year), unsigned(t.month), int(t.day),
+                  int(t.hour), int(t.minute), unsigned(t.second));
   char crc[16] = "";
   char method[16];
   std::snprintf(method, sizeof method, "m%d:%d", row.method, row.unpVer);
@@ -76,11 +80,12 @@ std::string FormatListRow(const ListRow& row) {
   if (row.splitBefore) flags[2] = '<';
   if (row.splitAfter) flags[3] = '>';
   if (row.unicode) flags[4] = 'U';
+  const std::string name = Showable(DisplayedEntryName(row.name));
   if (row.isDirectory)
-    return Row(AttributeText(row.attributes, true), "", "", "", time, crc, method, flags, row.name);
+    return Row(AttributeText(row.attributes, true), "", "", "", time, crc, method, flags, name);
   std::snprintf(crc, sizeof crc, "%08" PRIX32, row.crc);
   return Row(AttributeText(row.attributes, false), Number(row.size), Number(row.packed),
-             FormatRatio(row.packed, row.size), time, crc, method, flags, row.name);
+             FormatRatio(row.packed, row.size), time, crc, method, flags, name);
 }
 
 std::string FormatListTotals(const ListTotals& totals) {
@@ -91,8 +96,25 @@ std::string FormatListTotals(const ListTotals& totals) {
              "", "", "", "", summary);
 }
 
-// The command itself: walks the blocks with the reader and prints what the
-// headers say, without touching any data.
+std::string FormatListFacts(const ListFacts& facts) {
+  // A set is followed from the volume named as far as it goes; a listing
+  // that starts further in says so.
+  std::string volumeFacts = "no";
+  if (facts.isVolume) {
+    volumeFacts = "yes, " + std::to_string(facts.volumes) + (facts.volumes == 1 ? " volume" : " volumes");
+    if (facts.startsInside) volumeFacts += " from inside the set";
+    if (facts.nextVolumeMissing) volumeFacts += ", the next one is missing";
+  }
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "SFX offset: %u%s\nSolid: %s\nVolume: %s\nComment: %s\nEncrypted headers: %s",
+                facts.sfxOffset, facts.sfxOffset != 0 ? " (installer module)" : "", facts.solid ? "yes" : "no",
+                volumeFacts.c_str(), facts.comment ? "present" : "none", facts.encryptedHeaders ? "yes" : "no");
+  return text;
+}
+
+// The command itself: walks the blocks with the reader and collects what
+// the headers say, without touching any data, then prints it.
 
 namespace {
 
@@ -104,12 +126,9 @@ ListRow RowOf(const EntryHeader& header) {
                                                       : header.fileAttr;
   row.size = header.fullUnpSize;
   row.packed = header.fullPackSize;
-  row.year = header.mtime.year;
-  row.month = static_cast<int>(header.mtime.month);
-  row.day = header.mtime.day;
-  row.hour = header.mtime.hour;
-  row.minute = header.mtime.minute;
-  row.second = static_cast<int>(header.mtime.second);
+  row.mtime = header.mtime;
+  row.ctime = header.ctime;
+  row.atime = header.atime;
   row.crc = header.fileCrc;
   row.method = header.method >= '0' && header.method <= '9' ? header.method - '0' : header.method;
   row.unpVer = header.unpVer;
@@ -119,9 +138,13 @@ ListRow RowOf(const EntryHeader& header) {
   row.splitAfter = (header.flags & SplitAfterFlag) != 0;
   row.unicode = (header.flags & UnicodeNameFlag) != 0;
   char name[NameBufferSize];
-  if (!row.unicode || !WideToNarrow(header.fileNameW, name, sizeof name))
+  if (row.unicode && WideToNarrow(header.fileNameW, name, sizeof name)) {
+    row.nameW = header.fileNameW;
+  } else {
     OemToAnsi(header.fileName, name, sizeof name);
-  row.name = Showable(name);
+    row.nameW = Widen(name);
+  }
+  row.name = name;
   return row;
 }
 
@@ -130,13 +153,75 @@ void Print(const std::string& line) {
   std::fputc('\n', stdout);
 }
 
+struct Listing {
+  std::vector<ListRow> rows;
+  ListTotals totals;
+  ListFacts facts;
+};
+
+void ReadEntries(ArchiveReader& reader, Listing& listing) {
+  ListFacts& facts = listing.facts;
+  facts.sfxOffset = reader.sfxOffset;
+  facts.solid = reader.isSolid;
+  facts.isVolume = reader.isVolume;
+  facts.startsInside = reader.notFirstVolume;
+  facts.comment = reader.hasComment;
+  facts.encryptedHeaders = reader.encryptedHeaders;
+  ListTotals& totals = listing.totals;
+  while (reader.ReadBlockHeader() != 0) {
+    if (reader.currentBlockType == FileHeaderType) {
+      ListRow row = RowOf(reader.fileHeader);
+      if (row.splitBefore) {
+        // The rest of an entry listed in an earlier volume.
+        totals.packed += row.packed;
+        reader.SkipToNextBlock();
+        continue;
+      }
+      if (row.isDirectory) {
+        ++totals.folders;
+      } else {
+        ++totals.files;
+        totals.size += row.size;
+        totals.packed += row.packed;
+      }
+      listing.rows.push_back(std::move(row));
+    } else if (reader.currentBlockType == SubBlockType) {
+      if (StrEqual(reader.subHeader.fileName, "CMT") == 0) facts.comment = true;
+    } else if (reader.currentBlockType == EndArchiveType) {
+      if (!(reader.endHeader.flags & NextVolumeFlag)) break;
+      if (!OpenNextVolume(reader, nullptr, 'L')) {
+        facts.nextVolumeMissing = true;
+        Raise(ExitCode::Warning);
+        break;
+      }
+      ++facts.volumes;
+      // The switch has read the new volume's first block: read it again.
+      reader.Seek(static_cast<int64_t>(reader.curBlockPos), SeekOrigin::Begin);
+      continue;
+    }
+    reader.SkipToNextBlock();
+  }
+}
+
+void PrintText(const std::string& archive, const Listing& listing, const ByteArray* comment) {
+  Print("Archive: " + Showable(archive));
+  const std::string header = FormatListHeader();
+  Print(header);
+  for (const ListRow& row : listing.rows) Print(FormatListRow(row));
+  Print(header.substr(header.find('\n') + 1));
+  Print(FormatListTotals(listing.totals));
+  Print("\n" + FormatListFacts(listing.facts));
+  if (comment != nullptr) {
+    Print("\nComment:");
+    Print(ShowableLines(std::string(reinterpret_cast<const char*>(comment->items), size_t(comment->count))));
+  }
+}
+
 void ListArchive(const CliOptions& options, char* password) {
   ArchiveReader reader(password);
-  if (!reader.OpenOrReport(options.archive.c_str(), nullptr)) {
-    Raise(ExitCode::OpenError);
-    return;
-  }
+  if (!OpenArchiveOrReport(reader, options.archive)) return;
   if (!reader.ProbeArchive(true)) {
+    // An archive, but one this program cannot read (a newer encryption).
     LogError(LoadText(MsgUnknownFormat));
     Raise(ExitCode::Warning);
     return;
@@ -145,73 +230,22 @@ void ListArchive(const CliOptions& options, char* password) {
   if (!reader.IsOpen()) return;
   ByteArray commentText;
   const bool haveCommentText = ReadComment(reader, commentText);
-  Print("Archive: " + Showable(options.archive));
-  Print(FormatListHeader());
-  ListTotals totals;
-  bool nextVolume = false;
-  int volumes = 1;
-  const bool startsInside = reader.notFirstVolume;
-  bool comment = reader.hasComment;
-  while (reader.ReadBlockHeader() != 0) {
-    if (reader.currentBlockType == FileHeaderType) {
-      const ListRow row = RowOf(reader.fileHeader);
-      if (row.splitBefore) {
-        // The rest of an entry listed in an earlier volume.
-        totals.packed += row.packed;
-        reader.SkipToNextBlock();
-        continue;
-      }
-      Print(FormatListRow(row));
-      if (row.isDirectory) {
-        ++totals.folders;
-      } else {
-        ++totals.files;
-        totals.size += row.size;
-        totals.packed += row.packed;
-      }
-    } else if (reader.currentBlockType == SubBlockType) {
-      if (StrEqual(reader.subHeader.fileName, "CMT") == 0) comment = true;
-    } else if (reader.currentBlockType == EndArchiveType) {
-      if (!(reader.endHeader.flags & NextVolumeFlag)) break;
-      if (!OpenNextVolume(reader, nullptr, 'L')) {
-        nextVolume = true;
-        Raise(ExitCode::Warning);
-        break;
-      }
-      ++volumes;
-      // The switch has read the new volume's first block: read it again.
-      reader.Seek(static_cast<int64_t>(reader.curBlockPos), SeekOrigin::Begin);
-      continue;
-    }
-    reader.SkipToNextBlock();
-  }
-  Print(FormatListHeader().substr(FormatListHeader().find('\n') + 1));
-  Print(FormatListTotals(totals));
-  // A set is followed from the volume named as far as it goes; a listing
-  // that starts further in says so.
-  std::string volumeFacts = "no";
-  if (reader.isVolume) {
-    volumeFacts = "yes, " + std::to_string(volumes) + (volumes == 1 ? " volume" : " volumes");
-    if (startsInside) volumeFacts += " from inside the set";
-    if (nextVolume) volumeFacts += ", the next one is missing";
-  }
-  char facts[512];
-  std::snprintf(facts, sizeof facts,
-                "\nSFX offset: %u%s\nSolid: %s\nVolume: %s\nComment: %s\nEncrypted headers: %s",
-                reader.sfxOffset, reader.sfxOffset != 0 ? " (installer module)" : "",
-                reader.isSolid ? "yes" : "no", volumeFacts.c_str(),
-                comment ? "present" : "none", reader.encryptedHeaders ? "yes" : "no");
-  Print(facts);
-  if (haveCommentText) {
-    Print("\nComment:");
-    Print(ShowableLines(std::string(reinterpret_cast<const char*>(commentText.items), size_t(commentText.count))));
-  }
+  Listing listing;
+  ReadEntries(reader, listing);
+  if (options.json)
+    Print(FormatListJson(options.archive, listing.rows, listing.totals, listing.facts));
+  else
+    PrintText(options.archive, listing, haveCommentText ? &commentText : nullptr);
 }
 
 }  // namespace
 
 int RunListCommand(const CliOptions& options) {
-  ScopedTerminal terminal(options, false);
+  // JSON output is for programs: no line but the document may reach
+  // standard output.
+  CliOptions terminalOptions = options;
+  terminalOptions.quiet = options.quiet || options.json;
+  ScopedTerminal terminal(terminalOptions, false);
   ResetErrors();
   char password[PasswordBufferSize] = {};
   StrCopyZ(password, options.password.c_str(), sizeof password);

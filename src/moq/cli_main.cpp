@@ -5,6 +5,7 @@
 #include "crypt/key_derivation.h"
 #include "moq/cli_commands.h"
 #include "moq/cli_help.h"
+#include "moq/cli_name_lists.h"
 #include "moq/cli_options.h"
 #include "moq/cli_password.h"
 #include "moq/cli_text.h"
@@ -43,6 +44,10 @@ int SettlePassword(CliOptions& options) {
 int Dispatch(const CliOptions& options) {
   switch (options.command) {
     case CliCommand::None:
+      // Nothing asked for is a command line moq cannot run; the usage goes
+      // where error messages go, so that a script's output stays clean.
+      std::fputs(CliHelpText(CliCommand::None), stderr);
+      return CommandLineErrorCode;
     case CliCommand::Help:
       std::fputs(CliHelpText(options.helpFor), stdout);
       return 0;
@@ -69,6 +74,11 @@ int MoqMain(int argc, const char* const* argv) {
     return CommandLineErrorCode;
   }
   CliOptions& options = parsed.options;
+  std::string error;
+  if (!ExpandNameLists(options, error)) {
+    std::fprintf(stderr, "moq: %s\n", Showable(error).c_str());
+    return CommandLineErrorCode;
+  }
   int code = SettlePassword(options);
   if (code == 0) code = Dispatch(options);
   WipeString(options.password);

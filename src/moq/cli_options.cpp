@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "moq/cli_stub_path.h"
+
 namespace {
 
 // More threads than this only add memory: each packs a whole entry at once.
@@ -25,19 +27,26 @@ bool IsHelpSwitch(const char* arg) {
          std::strcmp(arg, "-?") == 0 || std::strcmp(arg, "/?") == 0;
 }
 
+bool IsSwitch(const char* arg) { return arg[0] == '-' && arg[1] != 0; }
+
 // Which switches a command accepts; anything else is an error rather than
 // being ignored, so that a typing mistake never extracts somewhere else.
 struct SwitchSet {
-  bool out, password, replace, quiet, method, solid, sfx, comment, headerPassword;
+  bool out = false, password = false, replace = false, quiet = false, method = false, solid = false;
+  bool sfx = false, comment = false, headerPassword = false;
   bool volumes = false;  // -v, -vn
+  bool exclude = false;  // -x
+  bool json = false;     // -json
 };
 
 SwitchSet SwitchesOf(CliCommand command) {
   switch (command) {
-    case CliCommand::Extract: return {true, true, true, true, false, false, false, false, false};
-    case CliCommand::Test:    return {false, true, false, true, false, false, false, false, false};
-    case CliCommand::List:    return {false, true, false, false, false, false, false, false, false};
-    case CliCommand::Add:     return {false, true, false, true, true, true, true, true, true, true};
+    case CliCommand::Extract: return {.out = true, .password = true, .replace = true, .quiet = true};
+    case CliCommand::Test:    return {.password = true, .quiet = true};
+    case CliCommand::List:    return {.password = true, .json = true};
+    case CliCommand::Add:
+      return {.password = true, .quiet = true, .method = true, .solid = true, .sfx = true, .comment = true,
+              .headerPassword = true, .volumes = true, .exclude = true};
     default:                  return {};
   }
 }
@@ -64,6 +73,8 @@ public:
     }
     for (const CommandName& c : Commands)
       if (std::strcmp(first, c.name) == 0) o.command = c.command;
+    if (o.command == CliCommand::None && first[0] == '-')
+      return Fail(result, std::string("unknown switch ") + first + ": a command comes first");
     if (o.command == CliCommand::None)
       return Fail(result, std::string("unknown command '") + first + "'");
 
@@ -80,6 +91,8 @@ public:
         if (!haveArchive) {
           o.archive = arg;
           haveArchive = true;
+        } else if (!switchesEnded && arg[0] == '@' && arg[1] != 0) {
+          o.listFiles.push_back({o.names.size(), arg + 1});
         } else {
           o.names.push_back(arg);
         }
@@ -93,13 +106,15 @@ public:
       if (!ParseSwitch(arg, allowed, o, result.error)) return Fail(result, result.error);
     }
     if (!haveArchive) return Fail(result, "no archive name given");
-    if (o.command == CliCommand::Add && o.names.empty())
+    if (o.command == CliCommand::Add && o.names.empty() && o.listFiles.empty())
       return Fail(result, "no files to add given");
     if (o.oldNumbering && o.volumeSize == 0) return Fail(result, "-vn needs -vSIZE: it names volumes");
     if (!o.catalogFile.empty() && o.sfxStub.empty())
       return Fail(result, "-catalog needs -sfx: a catalog belongs to an installer");
     if (o.command == CliCommand::List && !o.names.empty())
       return Fail(result, "unexpected argument '" + o.names[0] + "'");
+    if (o.command == CliCommand::List && !o.listFiles.empty())
+      return Fail(result, "unexpected argument '@" + o.listFiles[0].path + "'");
     return Done(result);
   }
 
@@ -186,9 +201,27 @@ private:
       o.security = true;
       return true;
     }
-    if (std::strncmp(arg, "-sfx", 4) == 0 && allowed.sfx) return TakeValue(arg, 4, o.sfxStub, error);
+    if (std::strncmp(arg, "-sfx", 4) == 0 && allowed.sfx) {
+      // Without a STUB (nothing glued to it, and nothing or a switch
+      // after it) the installed stub.
+      if (arg[4] == 0 && (index_ + 1 >= argc_ || IsSwitch(argv_[index_ + 1]))) {
+        o.sfxStub = DefaultStubName;
+        return true;
+      }
+      return TakeValue(arg, 4, o.sfxStub, error);
+    }
     if (std::strncmp(arg, "-catalog", 8) == 0 && allowed.sfx) return TakeValue(arg, 8, o.catalogFile, error);
     if (letter == 'c' && allowed.comment) return TakeValue(arg, 2, o.commentFile, error);
+    if (letter == 'x' && allowed.exclude) {
+      std::string mask;
+      if (!TakeValue(arg, 2, mask, error)) return false;
+      o.excludes.push_back(mask);
+      return true;
+    }
+    if (std::strcmp(arg, "-json") == 0 && allowed.json) {
+      o.json = true;
+      return true;
+    }
     if (letter == 'v' && allowed.volumes) return TakeVolumes(arg, o, error);
     error = unknown;
     return false;

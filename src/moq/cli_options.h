@@ -1,7 +1,8 @@
 // The moq command line: one command letter, its switches and its names.
 // Parsing is pure: it never touches files or the terminal, so every rule of
 // the syntax is testable on its own. Switches may come before, between or
-// after the names; "--" ends the switches.
+// after the names; "--" ends the switches. A name "@FILE" (before "--")
+// stands for the names listed in FILE.
 #pragma once
 
 #include <cstdint>
@@ -25,17 +26,27 @@ enum class ReplaceMode {
   Never,   // -n
 };
 
+// A file that lists names: its names go in where it was given, before
+// names[at].
+struct ListFile {
+  size_t at = 0;
+  std::string path;
+};
+
 struct CliOptions {
   CliCommand command = CliCommand::None;
   CliCommand helpFor = CliCommand::None;  // with Help: the command asked about
   std::string archive;
   std::vector<std::string> names;  // x, t: entry masks; a: files and folders to add
+  std::vector<ListFile> listFiles; // @FILE among the names: more names, one a line
+  std::vector<std::string> excludes;  // a -x MASK: names left out
   std::string outDir;              // x -o
   std::string password;            // -pPASSWORD (x, t, l, a), -hpPASSWORD (a)
   bool passwordGiven = false;      // -p or -hp, with or without a value
   bool encryptHeaders = false;     // a -hp
   ReplaceMode replace = ReplaceMode::Ask;
   bool quiet = false;              // -q: no progress bar, no per-entry lines
+  bool json = false;               // l -json: one JSON document
   int method = -1;                 // a -m0..-m5; -1 when not given; 5 with -mp
   bool ppm = false;                // a -mp[ORDER][:MB]: every entry coded with the PPM model
   int ppmOrder = 0;                // its ORDER (2..64) and MB (1..256); 0 when not given

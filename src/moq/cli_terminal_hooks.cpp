@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fs/folders.h"
+#include "moq/cli_names.h"
 #include "moq/cli_password.h"
 #include "moq/cli_progress.h"
 #include "moq/cli_terminal.h"
@@ -126,10 +127,11 @@ bool TerminalHooks::ReportFileStart(const char* name, bool skipping) {
                                 : settings_.testing ? "Testing %s" : LoadText(MsgExtracting);
   bytesBefore_ += entryDone_;
   entryDone_ = 0;
-  entry_ = Showable(name);
+  const std::string shown = DisplayedEntryName(name);
+  entry_ = Showable(shown);
   if (!settings_.quiet && *format) {
     ClearBar();
-    console_.Write(false, Format(format, name) + "\n");
+    console_.Write(false, Format(format, shown.c_str()) + "\n");
   }
   DrawBar(false);
   PumpOneMessage();
@@ -149,11 +151,12 @@ void TerminalHooks::ShowWork(uint64_t total, uint64_t done, const std::string& e
   total_ = total;
   done_ = done;
   entryDone_ = done;
-  if (Showable(entry) != entry_) {
-    entry_ = Showable(entry);
+  const std::string shown = DisplayedEntryName(entry);
+  if (Showable(shown) != entry_) {
+    entry_ = Showable(shown);
     if (!settings_.quiet) {
       ClearBar();
-      console_.Write(false, Format("Adding %s", entry.c_str()) + "\n");
+      console_.Write(false, Format("Adding %s", shown.c_str()) + "\n");
     }
   }
   DrawBar(false);

@@ -56,7 +56,7 @@ public:
   void StopAfterFatalError() override;
 
   // Progress of work that is not an extraction (moq a): `done` of `total`
-  // bytes, `entry` being worked on.
+  // bytes, `entry` (an entry name) being worked on.
   void ShowWork(uint64_t total, uint64_t done, const std::string& entry);
   // Removes the bar, if one is shown; call before the program ends.
   void Finish();

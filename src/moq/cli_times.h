@@ -4,6 +4,8 @@
 // that moment changes nothing in the archive.
 #pragma once
 
+#include <string>
+
 #include "fs/archive_time.h"
 
 struct TimePolicy {
@@ -20,3 +22,8 @@ bool ParseSourceDateEpoch(const char* value, FileTime& out);
 // Applies the policy to the times found on disk: drops the access time
 // unless asked for, and lowers every present time above the ceiling to it.
 void ApplyTimePolicy(const TimePolicy& policy, ArchiveTime& mtime, ArchiveTime& ctime, ArchiveTime& atime);
+
+// An archive's local time as ISO 8601 in UTC: "2024-05-01T12:30:00Z", with
+// seven decimals of a second when the time has a fraction. Empty for an
+// absent time or fields that form no date.
+std::string IsoUtcTime(const ArchiveTime& time);

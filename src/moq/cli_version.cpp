@@ -1,4 +1,6 @@
 // The version moq reports and writes nowhere else.
 #include "moq/cli_version.h"
 
-const char* const MoqVersionText = "moq 0.1";
+#include "moq_version.h"
+
+const char* const MoqVersionText = "moq " MOQ_VERSION_TEXT;

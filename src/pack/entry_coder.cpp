@@ -31,3 +31,8 @@ bool EntryCoder::EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteS
   // LZ entry of a solid archive knows what the decoder holds.
   return lz->HandOver(data, size, solid, out) && ppm->EncodeEntry(data, size, solid, out);
 }
+
+void EntryCoder::SetProgress(PackProgress* progress) {
+  lz->SetProgress(progress);
+  ppm->SetProgress(progress);
+}

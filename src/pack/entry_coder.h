@@ -31,6 +31,10 @@ public:
   // Packs one entry, as LzEncoder::EncodeEntry does.
   bool EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out);
 
+  // Told of the bytes of each entry as they are coded (null: nobody). The
+  // trial of level 5 is not counted: it codes a sample, not the entry.
+  void SetProgress(PackProgress* progress);
+
   const LzEncoderStats& LzStats() const { return lz->Stats(); }
 
   uint64_t ppmEntries = 0;

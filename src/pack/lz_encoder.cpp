@@ -205,6 +205,7 @@ struct LzEncoder::State {
   std::vector<uint8_t> stream;
   uint32_t entryOffset = 0;  // where the entry starts in stream
   int threads = 1;
+  PackProgress* progress = nullptr;
   std::vector<std::unique_ptr<SegmentParser>> parsers;
 
   std::vector<FilterBlock> filterBlocks;
@@ -417,10 +418,15 @@ void LzEncoder::State::ParseAndTake(uint32_t size) {
     parser->Parse(stream.data() + start - history, history, length, k == 0 ? first : fresh, steps[k]);
   };
   uint32_t pos = 0;
+  auto take = [&](size_t k) {
+    const uint32_t before = pos;
+    TakeSteps(pos, steps[k]);
+    if (progress != nullptr) progress->BytesPacked(pos - before);
+  };
   if (workers == 1) {
     for (size_t k = 0; k < count; k++) {
       parse(parsers[0].get(), k);
-      TakeSteps(pos, steps[k]);
+      take(k);
     }
     return;
   }
@@ -444,7 +450,7 @@ void LzEncoder::State::ParseAndTake(uint32_t size) {
       std::unique_lock<std::mutex> guard(lock);
       parsed.wait(guard, [&] { return bool(done[k]); });
     }
-    TakeSteps(pos, steps[k]);
+    take(k);
     std::vector<Step>().swap(steps[k]);
   }
   for (std::thread& t : pool) t.join();
@@ -715,3 +721,5 @@ bool LzEncoder::HandOver(const uint8_t* data, size_t size, bool solid, ByteSink&
 const LzEncoderStats& LzEncoder::Stats() const { return state->stats; }
 
 void LzEncoder::SetThreads(int threads) { state->threads = std::max(threads, 1); }
+
+void LzEncoder::SetProgress(PackProgress* progress) { state->progress = progress; }

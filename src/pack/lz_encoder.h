@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "pack/pack_progress.h"
+
 // Where packed bytes go. Write returns false on failure, which fails the
 // entry being encoded.
 class ByteSink {
@@ -80,6 +82,11 @@ public:
   // Threads that parse an entry's segments at the same time (default 1).
   // The packed bytes are the same whatever the number.
   void SetThreads(int threads);
+
+  // Told of each segment of an entry as its steps are taken, in order
+  // (null: nobody). Segments are parsed ahead by the threads, so this
+  // follows the work that is really done.
+  void SetProgress(PackProgress* progress);
 
 private:
   struct State;

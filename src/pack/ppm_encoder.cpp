@@ -18,6 +18,8 @@ constexpr uint32_t RunWorthCoding = 48;
 constexpr uint32_t CopyWorthCoding = 64;
 
 constexpr uint32_t HashBits = 16;
+// The progress is told at least this often: PPM codes a few MB a second.
+constexpr size_t ProgressStep = 256 << 10;
 
 uint32_t Hash4(const uint8_t* p) {
   uint32_t v;
@@ -190,7 +192,12 @@ uint32_t PpmEncoder::RepeatLength(const uint8_t* data, size_t size, size_t at, s
 bool PpmEncoder::EncodeBytes(const uint8_t* data, size_t size, bool repeats) {
   if (repeats) std::fill(lastSeen.begin(), lastSeen.end(), UINT32_MAX);
   size_t i = 0;
+  size_t reported = 0;
   while (i < size) {
+    if (progress != nullptr && i - reported >= ProgressStep) {
+      progress->BytesPacked(i - reported);
+      reported = i;
+    }
     if (repeats) {
       if (i > 0) {
         const uint8_t previous = data[i - 1];
@@ -231,6 +238,7 @@ bool PpmEncoder::EncodeBytes(const uint8_t* data, size_t size, bool repeats) {
       return false;
     }
   }
+  if (progress != nullptr && size > reported) progress->BytesPacked(size - reported);
   return true;
 }
 

@@ -67,6 +67,8 @@ public:
   // The escape and a sub-code: 0 (an LZ block header follows at the next
   // byte) or 2 (end of the entry); then the range coder's last bytes.
   bool EndBlock(uint8_t code);
+  // Told of the bytes coded as EncodeBytes goes (null: nobody).
+  void SetProgress(PackProgress* receiver) { progress = receiver; }
   // Bytes finished so far; the caller takes them.
   std::vector<uint8_t>& Bytes() { return coder.bytes; }
 
@@ -89,6 +91,7 @@ private:
   std::unique_ptr<PpmModel> model;
   RangeEncoder coder;
   PpmEncoderStats stats;
+  PackProgress* progress = nullptr;
   // Last position of each 4-byte hash in the entry, for long repeats.
   std::vector<uint32_t> lastSeen;
 };

@@ -69,10 +69,10 @@ check "packed crc t" 3 "CRC failed in num.txt" t -q packed.moq
 # Missing archive, and a file that is no archive.
 check "missing" 6 "Cannot open missing.moq" x -q missing.moq -o out
 printf 'not an archive at all' > plain.moq
-check "not an archive (.moq)" 1 "" x -q plain.moq -o out
+check "not an archive (.moq)" 2 "plain.moq is not an archive" x -q plain.moq -o out
 cp plain.moq plain.bin
-check "not an archive (.bin)" 1 "" x -q plain.bin -o out
-check "list not an archive" 1 "The archive is either in unknown format or damaged" l plain.moq
+check "not an archive (.bin)" 2 "plain.bin is not an archive" x -q plain.bin -o out
+check "list not an archive" 2 "plain.moq is not an archive" l plain.moq
 
 # Everything already there and -n: nothing extracted, a warning.
 rm -rf out

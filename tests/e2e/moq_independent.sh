@@ -48,7 +48,7 @@ listed() {
 
 extract_case plain plain.moq
 run 0 l arc/plain.moq
-listed plain 'docs\Mädchen.txt' 'данные\ОТЧЁТ Ωmega é.txt' 'naïve\emoji 🎉.txt' \
+listed plain 'docs/Mädchen.txt' 'данные/ОТЧЁТ Ωmega é.txt' 'naïve/emoji 🎉.txt' \
     'Title=Unabhängiger Test' 'Path=Démo' '10 files, 3 folders'
 
 extract_case volumes vol.part1.moq
@@ -70,7 +70,7 @@ done
 extract_case headers hp.exe
 ! grep -qaF inner.txt arc/hp.exe || fail "headers: a name is readable"
 run 0 l "-p$PASSWORD" arc/hp.exe
-listed headers 'SFX offset: 5000' 'dir\inner.txt' 'top secret.bin' 'Encrypted headers: yes'
+listed headers 'SFX offset: 5000' 'dir/inner.txt' 'top secret.bin' 'Encrypted headers: yes'
 rm -rf out
 run 3 x -q -pwrong -o out arc/hp.exe
 [ "$(cat err.log)" = "CRC failed in the encrypted file arc/hp.exe (wrong password ?)" ] ||

@@ -84,7 +84,7 @@ for switches in "$@"; do
         cmp "$tree/sub/random.bin" "$work/one/tree/sub/random.bin" || fail "random.bin alone differs"
 
         "$MOQ" t "$archive" >"$work/t.log" 2>&1 || { cat "$work/t.log"; fail "moq t $switches ($kind)"; }
-        grep -q 'Testing tree\\sub\\random.bin' "$work/t.log" || fail "moq t did not name the entries"
+        grep -q 'Testing tree/sub/random.bin' "$work/t.log" || fail "moq t did not name the entries"
         [ ! -e "$work/tree" ] || fail "moq t wrote something"
 
         "$MOQ" l "$archive" >"$work/l.log" || fail "moq l $switches ($kind)"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "moq/cli_names.h"
+
 namespace {
 
 TEST(ListCommand, RowsShowEveryField) {
@@ -9,15 +11,16 @@ TEST(ListCommand, RowsShowEveryField) {
   row.attributes = 0x21;
   row.size = 5000000000ull;  // beyond 32 bits
   row.packed = 1250000000ull;
-  row.year = 2019, row.month = 1, row.day = 18, row.hour = 16, row.minute = 34, row.second = 8;
+  row.mtime.year = 2019, row.mtime.month = 1, row.mtime.day = 18;
+  row.mtime.hour = 16, row.mtime.minute = 34, row.mtime.second = 8;
   row.crc = 0x1A2B3C;
   row.method = 3;
   row.unpVer = 29;
   row.solid = row.splitAfter = row.unicode = true;
   row.name = "dir\\b.txt";
   EXPECT_EQ(FormatListRow(row),
-            ".R..A      5000000000     1250000000   25% 2019-01-18 16:34:08 001A2B3C m3:29 S..>U "
-            "dir\\b.txt");
+            ".R..A      5000000000     1250000000   25% 2019-01-18 16:34:08 001A2B3C m3:29 S..>U " +
+                DisplayedEntryName("dir\\b.txt"));
 
   ListRow folder;
   folder.isDirectory = true;

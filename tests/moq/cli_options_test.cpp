@@ -1,5 +1,7 @@
 #include "moq/cli_options.h"
 
+#include "moq/cli_stub_path.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -165,6 +167,42 @@ TEST(CliOptions, Volumes) {
   }
 }
 
+// The switches and names of scripted runs: -json, -x, @lists and -sfx
+// without a stub.
+TEST(CliOptions, ListsExcludesJsonAndDefaultStub) {
+  CliParseResult r = Parse({"a", "x.moq", "-x", "*.o", "a", "@list.txt", "-xbuild", "b", "--", "@literal"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.names, (std::vector<std::string>{"a", "b", "@literal"}));
+  ASSERT_EQ(r.options.listFiles.size(), 1u);
+  EXPECT_EQ(r.options.listFiles[0].at, 1u);
+  EXPECT_EQ(r.options.listFiles[0].path, "list.txt");
+  EXPECT_EQ(r.options.excludes, (std::vector<std::string>{"*.o", "build"}));
+  EXPECT_TRUE(Parse({"a", "x.moq", "@only.txt"}).ok);
+
+  EXPECT_TRUE(Parse({"l", "x.moq", "-json"}).options.json);
+  EXPECT_FALSE(Parse({"l", "x.moq"}).options.json);
+
+  struct StubCase {
+    std::vector<const char*> args;
+    const char* stub;
+  };
+  const StubCase stubs[] = {
+      {{"a", "-sfx", "-c", "s.txt", "setup.exe", "f"}, DefaultStubName},
+      {{"a", "setup.exe", "f", "-sfx"}, DefaultStubName},
+      {{"a", "-sfx", "--", "setup.exe", "f"}, DefaultStubName},
+      {{"a", "-sfx", "my/stub.exe", "setup.exe", "f"}, "my/stub.exe"},
+      {{"a", "-sfxmoqsfx64.exe", "setup.exe", "f"}, "moqsfx64.exe"},
+  };
+  for (const StubCase& c : stubs) {
+    std::vector<const char*> argv{"moq"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    r = ParseCliArguments(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.sfxStub, c.stub);
+    EXPECT_EQ(r.options.archive, "setup.exe");
+  }
+}
+
 TEST(CliOptions, Errors) {
   struct Case {
     std::vector<const char*> args;
@@ -198,6 +236,11 @@ TEST(CliOptions, Errors) {
        "bad volume size 99999999999999g: use -vSIZE with k, m or g, as in -v100m"},
       {{"a", "x.moq", "-vn", "f"}, "-vn needs -vSIZE: it names volumes"},
       {{"x", "a.moq", "-v1k"}, "unknown switch -v1k for 'x'"},
+      {{"-z", "a.moq"}, "unknown switch -z: a command comes first"},
+      {{"x", "a.moq", "-json"}, "unknown switch -json for 'x'"},
+      {{"x", "a.moq", "-x", "m"}, "unknown switch -x for 'x'"},
+      {{"a", "x.moq", "f", "-x"}, "switch -x needs a value"},
+      {{"l", "a.moq", "@list"}, "unexpected argument '@list'"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"moq"};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fs/folders.h"
+#include "moq/cli_names.h"
 #include "moq/cli_terminal_hooks.h"
 #include "report/hooks.h"
 #include "testlib/temp_dir.h"
@@ -164,8 +165,9 @@ TEST_F(TerminalHooksTest, LinesBarAndQuiet) {
   settings.progressBar = true;
   TerminalHooks hooks(settings, console);
   EXPECT_TRUE(hooks.ReportFileStart("dir\\a.txt", false));
-  EXPECT_EQ(console.out.substr(0, 22), "Extracting dir\\a.txt\n\r");
-  EXPECT_NE(console.out.find("dir\\a.txt", 22), std::string::npos);  // the bar names it too
+  const std::string shown = DisplayedEntryName("dir\\a.txt");
+  EXPECT_EQ(console.out.substr(0, 22), "Extracting " + shown + "\n\r");
+  EXPECT_NE(console.out.find(shown, 22), std::string::npos);  // the bar names it too
   console.out.clear();
   console.now += 50;
   hooks.UpdateProgress(1000, 500, 100, 50);

@@ -145,3 +145,42 @@ TEST(EntryCoder, PpmOnlyAndLowerLevels) {
   ASSERT_TRUE(lzCoder.EncodeEntry(Prose(1000).data(), 1000, false, sink));
   EXPECT_EQ(lzCoder.lzEntries, 1u);
 }
+
+namespace {
+
+// Counts what the coders hand back while they work.
+struct ProgressRecorder : PackProgress {
+  void BytesPacked(uint64_t bytes) override {
+    calls++;
+    total += bytes;
+  }
+  int calls = 0;
+  uint64_t total = 0;
+};
+
+// The bar of moq a follows the coders: a large entry reports its bytes in
+// several steps, with one or several threads, whichever coder packs it,
+// and the steps add up to the entry's size.
+TEST(EntryCoder, ReportsProgressWhileCoding) {
+  const Bytes text = Prose(3 << 20);
+  struct Case {
+    int level;
+    bool ppmOnly;
+    int threads;
+  };
+  for (const Case c : {Case{1, false, 1}, Case{3, false, 4}, Case{3, true, 1}}) {
+    CoderSettings settings;
+    settings.level = c.level;
+    settings.ppmOnly = c.ppmOnly;
+    settings.threads = c.threads;
+    EntryCoder coder(settings);
+    ProgressRecorder progress;
+    coder.SetProgress(&progress);
+    VectorSink packed;
+    ASSERT_TRUE(coder.EncodeEntry(text.data(), text.size(), false, packed));
+    EXPECT_EQ(progress.total, text.size()) << "level " << c.level << (c.ppmOnly ? " PPM" : "");
+    EXPECT_GT(progress.calls, 2) << "level " << c.level << (c.ppmOnly ? " PPM" : "");
+  }
+}
+
+}  // namespace

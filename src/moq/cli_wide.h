@@ -1,0 +1,8 @@
+// Narrow text (the system's code page: ANSI on Windows, UTF-8 elsewhere)
+// as UTF-16, the form entry names are stored in.
+#pragma once
+
+#include <string>
+
+// Empty when `narrow` is not valid in the code page.
+std::u16string Widen(const std::string& narrow);
