@@ -1,7 +1,7 @@
 #include "fs/write_root.h"
 
-#include <string>
-#include <unordered_set>
+#include "support/crc32.h"
+#include "support/strings.h"
 
 namespace {
 
@@ -9,9 +9,13 @@ bool rootSet = false;
 char rootNarrow[NameBufferSize];
 char16_t rootWide[NameBufferSize];
 // A hostile archive may name a folder per entry; past this many the work
-// is skipped rather than the memory spent.
+// is skipped rather than the memory spent. Names are kept as their CRC-32
+// in a fixed table (the stub links no standard containers): a name whose
+// CRC matches one seen counts as seen, which only skips a once-per-folder
+// clean-up that is best effort anyway.
 constexpr size_t MaxNamesSeen = 4096;
-std::unordered_set<std::string> namesSeen;
+uint32_t namesSeen[MaxNamesSeen];
+size_t namesSeenCount = 0;
 
 }  // namespace
 
@@ -19,14 +23,14 @@ void SetWriteRoot(const char* narrow, const char16_t* wide) {
   StrCopyZ(rootNarrow, narrow != nullptr ? narrow : "", sizeof rootNarrow);
   WStrCopyZ(rootWide, WStrOrEmpty(wide), NameBufferSize);
   rootSet = true;
-  namesSeen.clear();
+  namesSeenCount = 0;
 }
 
 void ClearWriteRoot() {
   rootSet = false;
   rootNarrow[0] = 0;
   rootWide[0] = 0;
-  namesSeen.clear();
+  namesSeenCount = 0;
 }
 
 bool HasWriteRoot() {
@@ -38,6 +42,11 @@ NamePair WriteRoot() {
 }
 
 bool FirstTimeBelowRoot(const char* name) {
-  if (!rootSet || namesSeen.size() >= MaxNamesSeen) return false;
-  return namesSeen.insert(name).second;
+  if (!rootSet || namesSeenCount >= MaxNamesSeen) return false;
+  const uint32_t crc = Crc32Of(name, static_cast<uint32_t>(StrLen(name)));
+  for (size_t i = 0; i < namesSeenCount; ++i) {
+    if (namesSeen[i] == crc) return false;
+  }
+  namesSeen[namesSeenCount++] = crc;
+  return true;
 }
