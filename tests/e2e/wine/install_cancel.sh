@@ -24,10 +24,13 @@ expect_exit 255
 run_installer "$WORK/setup.exe" "-d$(win_path "$WORK/during")"
 dialog=$(wait_window "$START_DIALOG" 60)
 click_template_point "$dialog" $START_W $START_H "${INSTALL_BUTTON[@]}"
-wait_for_file "$WORK/during/large.bin"
+# Files are written under a temporary name and take their own only when
+# complete: first.txt in place means large.bin is being written.
+wait_for_file "$WORK/during/first.txt"
 screenshot extracting
 click_template_point "$dialog" $START_W $START_H "${CANCEL_BUTTON[@]}"
 wait_installer 60
 expect_exit 255
 [ "$(cat "$WORK/during/first.txt")" = $'small file\r' ] || fail "first.txt was not kept whole"
 [ ! -e "$WORK/during/large.bin" ] || fail "the cancelled file was left behind ($(stat -c %s "$WORK/during/large.bin") bytes)"
+[ -z "$(ls "$WORK/during" | grep -i '^__moq_')" ] || fail "a temporary file was left behind: $(ls "$WORK/during")"
