@@ -33,7 +33,8 @@ check() {
 
 # Data CRC: one byte of b.txt's stored data changed.
 cp good.moq crc.moq
-poke crc.moq "$(offset_of crc.moq BBBB)" 'X'
+# A long run of the data: a few equal bytes may also stand in a header.
+poke crc.moq "$(offset_of crc.moq "$(printf 'B%.0s' {1..64})")" 'X'
 rm -rf out
 check "crc x" 3 "CRC failed in b.txt" x -q crc.moq -o out
 [ -f out/a.txt ] && [ -f out/c.txt ] || fail "crc: the good files must still be extracted"
