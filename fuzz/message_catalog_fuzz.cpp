@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sfx/message_catalog.h"
 #include "support/strings.h"
-#include "ui/message_catalog.h"
 
 namespace {
 

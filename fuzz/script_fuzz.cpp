@@ -11,9 +11,9 @@
 #include <string>
 
 #include "report/hooks.h"
+#include "sfx/script.h"
+#include "sfx/sfx_settings.h"
 #include "support/strings.h"
-#include "ui/script.h"
-#include "ui/sfx_settings.h"
 
 namespace {
 
@@ -45,6 +45,7 @@ public:
         existingLeft_((options >> ExistingShift) & ExistingMask),
         folder_("C:\\" + std::string(((options >> LengthShift) & 7) * LengthStep, 'f')) {}
 
+  SfxSettings& InstallerSettings() override { return Settings(); }
   void SetTitle(const char* title) override { CheckText(title); }
   void SetDestination(const char* path) override { CheckText(path); }
   void AddDestinationChoice(const char* path) override { CheckText(path); }

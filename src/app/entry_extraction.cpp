@@ -122,7 +122,7 @@ void ExtractFolder(ExtractionRun& run, const ExtractOptions& options, const Entr
 // rename into another folder only the new name part is the entry's.
 char* EntryPart(char* destName, const char* destPath) {
   const size_t length = StrLen(destPath);
-  if (StrEqualN(destName, destPath, length) == 0) return destName + length;
+  if (StrEqualN(destName, destPath, length)) return destName + length;
   return NamePart(destName);
 }
 
@@ -238,7 +238,7 @@ bool HandleOtherBlock(ExtractionRun& run, const ExtractOptions& options, Archive
       run.authenticitySeen = true;
       break;
     case SubBlockType:
-      if (StrEqual(reader.subHeader.fileName, "AV") == 0) run.authenticitySeen = true;
+      if (StrEqual(reader.subHeader.fileName, "AV")) run.authenticitySeen = true;
       if (run.lastExtracted) ApplySubBlock(options, reader, run.destName, WideOrNull(run.destNameW));
       break;
     case EndArchiveType:
@@ -307,7 +307,7 @@ bool ChooseEntry(ExtractOptions& options, EntryHeader& header, EntryChoice& choi
 bool HavePassword(ExtractionRun& run, ArchiveReader& reader, const EntryHeader& header, const char* name) {
   char* password = reader.PasswordBuffer();
   if (!(header.flags & EncryptedFlag) || password[0] != 0) return true;
-  if (Hooks().AskPassword(1, name, password, PasswordBufferSize)) return true;
+  if (Hooks().AskPassword(PasswordFor::Entry, name, password, PasswordBufferSize)) return true;
   run.messageShown = true;
   if (Interaction().cancelState == CancelState::Running) {
     // Nobody could be asked (no terminal): not a wrong password, and not a

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The answer "R" left a new name in `answer`: a bare name replaces only the
+// A rename left a new name in `answer`: a bare name replaces only the
 // name part of `name`, a name with a folder replaces it whole.
 void TakeNewName(char* name, const char* answer) {
   if (NamePart(answer) != answer) {
@@ -33,25 +33,19 @@ bool CreateOutputFile(FileHandle* output, char* name, char16_t* nameW, uint32_t 
     }
     char question[HookPathSize];
     StrCopyZ(question, name, sizeof question);
-    // Stays 0 when the front end could not ask: the existing file is then
-    // kept, as for "N", rather than asking forever.
-    char answer = 0;
-    Hooks().AskReplace(answer, question, static_cast<uint32_t>(unpSize), fileTime);
-    if (answer == 'Y') break;
-    if (answer == 'N' || answer == 0) {
-      userSkipped = true;
-      return false;
-    }
-    if (answer == 'C') {
-      FatalExit(ExitCode::UserBreak);
-      // Still here: a cancel before any run had started; keep the file.
-      userSkipped = true;
-      return false;
-    }
-    if (answer == 'R') {
+    const ReplaceDecision decision = Hooks().AskReplace(question, static_cast<uint32_t>(unpSize), fileTime);
+    if (decision == ReplaceDecision::Replace) break;
+    if (decision == ReplaceDecision::Rename) {
       TakeNewName(name, question);
       if (nameW != nullptr) nameW[0] = 0;
+      continue;
     }
+    // A cancel ends the run; still here, it came before any run had
+    // started. Without a question the existing file is kept rather than
+    // asked about forever.
+    if (decision == ReplaceDecision::Cancel) FatalExit(ExitCode::UserBreak);
+    userSkipped = true;
+    return false;
   }
   if (output != nullptr) {
     // A folder is never replaced by a file.

@@ -33,8 +33,8 @@ private:
 void ApplySubBlock(const ExtractOptions& options, ArchiveReader& reader, const char* narrow,
                    const char16_t* wide) {
   const char* name = reader.subHeader.fileName;
-  if (options.restoreSecurity && StrEqual(name, "ACL") == 0) ApplySecurity(reader, narrow, wide);
-  if (StrEqual(name, "STM") == 0) ExtractStream(reader, narrow, wide);
+  if (options.restoreSecurity && StrEqual(name, "ACL")) ApplySecurity(reader, narrow, wide);
+  if (StrEqual(name, "STM")) ExtractStream(reader, narrow, wide);
 }
 
 void ApplySecurity(ArchiveReader& reader, const char* narrow, const char16_t* wide) {

@@ -132,7 +132,7 @@ void ArchiveReader::LookAheadForVolume() {
   notFirstVolume = false;
   while (ReadBlockHeader() != 0) {
     if (currentBlockType == SubBlockType) {
-      if (StrEqual(subHeader.fileName, "CMT") == 0) hasComment = true;
+      if (StrEqual(subHeader.fileName, "CMT")) hasComment = true;
       if ((subHeader.flags & SplitBeforeFlag) || (isVolume && !firstVolume)) notFirstVolume = true;
       SkipToNextBlock();
       continue;
@@ -178,7 +178,7 @@ bool ArchiveReader::StartEncryptedHeader(uint64_t previousNext) {
     EndOfBlocks(previousNext, saltRead > 0);
     return false;
   }
-  if (password_[0] == 0 && !Hooks().AskPassword(2, narrowName, password_, PasswordBufferSize)) {
+  if (password_[0] == 0 && !Hooks().AskPassword(PasswordFor::ArchiveHeaders, narrowName, password_, PasswordBufferSize)) {
     // A cancel stops the program, unless a user break cannot end it yet;
     // a password that nobody could be asked for ends this archive. Either
     // way the reading fails on the closed file.
@@ -349,7 +349,7 @@ uint32_t ArchiveReader::FindSubBlockByName(const char* name) {
   for (;;) {
     const uint32_t size = ReadBlockHeader();
     if (size == 0) return 0;
-    if (currentBlockType == SubBlockType && StrEqual(subHeader.fileName, name) == 0) return size;
+    if (currentBlockType == SubBlockType && StrEqual(subHeader.fileName, name)) return size;
     if (currentBlockType == EndArchiveType) return 0;
     SkipToNextBlock();
   }

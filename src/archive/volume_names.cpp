@@ -122,7 +122,7 @@ bool NextVolumeNameW(const char* oldNarrow, const char* newNarrow, const char16_
   const char* newTail = newNarrow;
   while (*oldTail != 0 && *oldTail == *newTail) {
     const char* next = StepChar(oldTail);
-    if (StrEqualN(oldTail, newTail, static_cast<size_t>(next - oldTail)) != 0) break;
+    if (!StrEqualN(oldTail, newTail, static_cast<size_t>(next - oldTail))) break;
     newTail += next - oldTail;
     oldTail = next;
   }
@@ -131,7 +131,7 @@ bool NextVolumeNameW(const char* oldNarrow, const char* newNarrow, const char16_
     return false;
   const size_t wideLength = WStrLen(wide);
   const size_t oldTailLength = WStrLen(oldTailW);
-  if (oldTailLength > wideLength || WStrEqual(wide + wideLength - oldTailLength, oldTailW) != 0) return false;
+  if (oldTailLength > wideLength || !WStrEqual(wide + wideLength - oldTailLength, oldTailW)) return false;
   const size_t keep = wideLength - oldTailLength;
   if (keep + WStrLen(newTailW) >= NameBufferSize) return false;
   WStrCopyN(out, wide, keep);

@@ -35,7 +35,7 @@ bool OpenOrAskForVolume(ArchiveReader& reader, const char* previousName, char* n
   }
   for (;;) {
     static_assert(HookPathSize == NameBufferSize);
-    if (Hooks().AskNextVolume(name) == 0) return false;
+    if (!Hooks().AskNextVolume(name)) return false;
     // The name typed is the user's; the wide name no longer belongs to it.
     nameW[0] = 0;
     if (reader.Open(name, nullptr)) return true;

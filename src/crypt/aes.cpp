@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "crypt/aes_hardware.h"
-#include "crypt/cpu_features.h"
+#include "crypt/crypto_instructions.h"
 #include "support/memory.h"
 
 namespace {

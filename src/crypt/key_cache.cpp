@@ -36,8 +36,8 @@ bool KeyCache::Matches(const Entry& entry, const uint8_t fingerprint[Fingerprint
                        bool versionIs36OrMore) const {
   if (!entry.used || entry.hasSalt != (salt != nullptr) || entry.versionIs36OrMore != versionIs36OrMore)
     return false;
-  if (salt != nullptr && MemEqual(entry.salt, salt, KdfSaltSize) != 0) return false;
-  return MemEqual(entry.fingerprint, fingerprint, FingerprintSize) == 0;
+  if (salt != nullptr && !MemEqual(entry.salt, salt, KdfSaltSize)) return false;
+  return MemEqual(entry.fingerprint, fingerprint, FingerprintSize);
 }
 
 bool KeyCache::Find(const char* password, const uint8_t* salt, bool versionIs36OrMore, uint8_t key[aes::KeySize],

@@ -5,7 +5,7 @@
 // sha1_hardware.cpp stores the same words back.
 #include "crypt/sha1.h"
 
-#include "crypt/cpu_features.h"
+#include "crypt/crypto_instructions.h"
 #include "crypt/sha1_hardware.h"
 #include "support/byte_order.h"
 #include "support/memory.h"

@@ -171,6 +171,12 @@ void RemoveNamePart(char* path) {
   *(isRoot ? name : before) = 0;
 }
 
+void AddTrailingBackslash(char* path, size_t size) {
+  const size_t length = StrLen(path);
+  if (length != 0 && *LastChar(path) == '\\') return;
+  if (length + 1 < size) StrCat(path, "\\");
+}
+
 void ToBackslashes(char* path, char* buf, size_t size) {
   if (buf != nullptr && buf != path) {
     if (StrLen(path) >= size) {
@@ -430,6 +436,6 @@ bool DirectoryScan::Next(FoundEntry& record) {
     searchHandle = handle;
     record.isDirectory = (record.attributes & DirectoryAttribute) != 0;
     const char* name = NamePart(record.narrowPath);
-    if (StrEqual(name, ".") != 0 && StrEqual(name, "..") != 0) return true;
+    if (!StrEqual(name, ".") && !StrEqual(name, "..")) return true;
   }
 }

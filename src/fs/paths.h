@@ -49,6 +49,9 @@ void DirectoryPart(const char* path, char* buf, size_t size);
 // separator is a root: "C:/dir/name" -> "C:/dir", "C:/name" -> "C:/",
 // "/name" -> "/", "name" -> "".
 void RemoveNamePart(char* path);
+// Appends '\' to a path that is empty or does not end with one, within
+// `size` bytes: the installer's paths are Windows paths on every platform.
+void AddTrailingBackslash(char* path, size_t size);
 // Every '/' becomes '\', in place when buf is null or path; otherwise into
 // buf, which becomes empty when path does not fit in size bytes.
 void ToBackslashes(char* path, char* buf, size_t size);

@@ -45,23 +45,23 @@ bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, ch
 
 namespace {
 
-// `compareN` and `compare` return 0 for equal, as StrEqual and CompareNames do.
-bool HasTemporaryForm(const char* namePart, int (*compareN)(const char*, const char*, size_t),
-                      int (*compare)(const char*, const char*)) {
-  if (compareN(namePart, Prefix, PrefixLength) != 0) return false;
+// The exact form, or the form in any case: a file system that folds case
+// takes "__MOQ_1.TMP" for a run's temporary too.
+bool HasTemporaryForm(const char* namePart, bool anyCase) {
+  const bool prefix = anyCase ? CompareNamesN(namePart, Prefix, PrefixLength) == 0
+                              : StrEqualN(namePart, Prefix, PrefixLength);
+  if (!prefix) return false;
   const char* p = namePart + PrefixLength;
   if (!IsDigitChar(*p)) return false;
   while (IsDigitChar(*p)) p++;
-  return compare(p, Suffix) == 0;
+  return anyCase ? CompareNames(p, Suffix) == 0 : StrEqual(p, Suffix);
 }
 
 }  // namespace
 
-bool IsTemporaryName(const char* namePart) { return HasTemporaryForm(namePart, StrEqualN, StrEqual); }
+bool IsTemporaryName(const char* namePart) { return HasTemporaryForm(namePart, false); }
 
-bool IsReservedTemporaryName(const char* namePart) {
-  return HasTemporaryForm(namePart, CompareNamesN, CompareNames);
-}
+bool IsReservedTemporaryName(const char* namePart) { return HasTemporaryForm(namePart, true); }
 
 void RemoveStaleTemporaries(const char* narrow, const char16_t* wide) {
   // Number 0 gives the folder with a name of the form; its name part

@@ -186,7 +186,7 @@ void ReadEntries(ArchiveReader& reader, Listing& listing) {
       }
       listing.rows.push_back(std::move(row));
     } else if (reader.currentBlockType == SubBlockType) {
-      if (StrEqual(reader.subHeader.fileName, "CMT") == 0) facts.comment = true;
+      if (StrEqual(reader.subHeader.fileName, "CMT")) facts.comment = true;
     } else if (reader.currentBlockType == EndArchiveType) {
       if (!(reader.endHeader.flags & NextVolumeFlag)) break;
       if (!OpenNextVolume(reader, nullptr, 'L')) {

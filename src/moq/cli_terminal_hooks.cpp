@@ -177,12 +177,12 @@ bool TerminalHooks::Ask(const std::string& question, std::string& answer, bool e
   return console_.ReadLine(answer, echo);
 }
 
-bool TerminalHooks::AskPassword(int32_t mode, const char* fileName, char* out, uint32_t size) {
+bool TerminalHooks::AskPassword(PasswordFor whose, const char* fileName, char* out, uint32_t size) {
   // The answer goes straight into the run's password buffer, which keeps it
   // for the rest of the run: no copy stays here.
   std::string answer;
   answer.reserve(PasswordAnswerRoom);
-  const char* what = mode == 2 ? "the archive %s" : "%s";
+  const char* what = whose == PasswordFor::ArchiveHeaders ? "the archive %s" : "%s";
   if (!Ask("Enter password for " + Format(what, fileName) + ": ", answer, false)) answer.clear();
   CopyOut(answer, out, size);
   const bool given = !answer.empty();
@@ -193,51 +193,48 @@ bool TerminalHooks::AskPassword(int32_t mode, const char* fileName, char* out, u
   return given;
 }
 
-int32_t TerminalHooks::AskNextVolume(char* path) {
+bool TerminalHooks::AskNextVolume(char* path) {
   std::string answer;
   if (!Ask(Format("The next volume %s is missing.\n", path) +
                "Type its path, or press Enter to use the name above, or type - to cancel: ",
            answer, true))
-    return 0;
-  if (answer == "-") return 0;
+    return false;
+  if (answer == "-") return false;
   if (!answer.empty()) CopyOut(answer, path, HookPathSize);
-  return 1;
+  return true;
 }
 
-void TerminalHooks::AskReplace(char& answer, char* path, uint32_t newSize, uint32_t newTime) {
-  char letter = 'N';
-  if (settings_.replace == ReplaceMode::All || replaceAll_) {
-    letter = 'Y';
-  } else if (settings_.replace == ReplaceMode::Never || replaceNever_) {
-    letter = 'N';
-  } else {
-    std::string typed;
-    for (;;) {
-      if (!Ask(Format("%s already exists. Replace it?\n", path) +
-                   "[y]es, [n]o, [a]ll, ne[v]er, [r]ename, [c]ancel: ",
-               typed, true)) {
-        letter = 'N';
-        break;
-      }
-      const char c = typed.empty() ? 0 : typed[0];
-      if (c == 'y' || c == 'Y') letter = 'Y';
-      else if (c == 'n' || c == 'N') letter = 'N';
-      else if (c == 'a' || c == 'A') letter = 'Y', replaceAll_ = true;
-      else if (c == 'v' || c == 'V') letter = 'N', replaceNever_ = true;
-      else if (c == 'c' || c == 'C') letter = 'C';
-      else if (c == 'r' || c == 'R') {
+ReplaceDecision TerminalHooks::AskReplace(char* path, uint32_t newSize, uint32_t newTime) {
+  if (settings_.replace == ReplaceMode::All || replaceAll_) return ReplaceDecision::Replace;
+  if (settings_.replace == ReplaceMode::Never || replaceNever_) return ReplaceDecision::Keep;
+  std::string typed;
+  for (;;) {
+    if (!Ask(Format("%s already exists. Replace it?\n", path) +
+                 "[y]es, [n]o, [a]ll, ne[v]er, [r]ename, [c]ancel: ",
+             typed, true))
+      return ReplaceDecision::Keep;
+    switch (typed.empty() ? 0 : typed[0]) {
+      case 'a': case 'A':
+        replaceAll_ = true;
+        [[fallthrough]];
+      case 'y': case 'Y':
+        return ReplaceDecision::Replace;
+      case 'v': case 'V':
+        replaceNever_ = true;
+        [[fallthrough]];
+      case 'n': case 'N':
+        return ReplaceDecision::Keep;
+      case 'c': case 'C':
+        Interaction().cancelState = CancelState::Cancelled;
+        return ReplaceDecision::Cancel;
+      case 'r': case 'R': {
         std::string name;
         if (!Ask("New name: ", name, true) || name.empty()) continue;
         CopyOut(name, path, HookPathSize);
-        letter = 'R';
-      } else {
-        continue;
+        return ReplaceDecision::Rename;
       }
-      break;
     }
   }
-  if (letter == 'C') Interaction().cancelState = CancelState::Cancelled;
-  answer = letter;
 }
 
 bool TerminalHooks::AskRetry(const char* text, const char* title) {

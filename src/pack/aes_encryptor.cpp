@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "crypt/cpu_features.h"
+#include "crypt/crypto_instructions.h"
 #include "support/memory.h"
 
 namespace {

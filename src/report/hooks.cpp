@@ -17,13 +17,13 @@ public:
   }
   void UpdateProgress(uint64_t, uint64_t, uint64_t, uint64_t) override {}
   void PumpOneMessage() override {}
-  bool AskPassword(int32_t, const char*, char* out, uint32_t size) override {
+  bool AskPassword(PasswordFor, const char*, char* out, uint32_t size) override {
     if (out && size) out[0] = 0;
     Interaction().cancelState = CancelState::Cancelled;
     return false;
   }
-  int32_t AskNextVolume(char*) override { return 0; }
-  void AskReplace(char&, char*, uint32_t, uint32_t) override {}
+  bool AskNextVolume(char*) override { return false; }
+  ReplaceDecision AskReplace(char*, uint32_t, uint32_t) override { return ReplaceDecision::NotAsked; }
   bool AskRetry(const char*, const char*) override { return false; }
   void StopAfterFatalError() override {}
 };

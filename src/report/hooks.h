@@ -32,6 +32,23 @@ InteractionFields& Interaction();
 // Size of the path buffers handed to AskNextVolume and AskReplace.
 constexpr uint32_t HookPathSize = 1024;
 
+// Whose password AskPassword asks for.
+enum class PasswordFor : int32_t {
+  Entry,
+  // The archive's headers: asked while the archive is opened, possibly
+  // before any window is visible.
+  ArchiveHeaders,
+};
+
+// What the user decided about a file that exists already.
+enum class ReplaceDecision : int32_t {
+  NotAsked,  // no question could be shown: the existing file is kept
+  Replace,   // the existing file keeps its attributes until the new one takes its place
+  Keep,
+  Rename,    // the new name is in the path buffer
+  Cancel,    // cancelState has become Cancelled
+};
+
 // Every virtual function is defined in this header, so that front ends
 // built with run-time type information (the tests) can derive from it while
 // the product is built without.
@@ -60,23 +77,20 @@ public:
   // Handles at most one waiting window message; may change cancelState.
   virtual void PumpOneMessage() = 0;
 
-  // `mode` 1 asks for an entry's password, 2 for the archive headers'.
   // True when `out` (`size` bytes) holds a non-empty password; a password
   // once given is answered again without asking. On Cancel `out` is empty,
   // the result false and cancelState has become Cancelled.
-  virtual bool AskPassword(int32_t mode, const char* fileName, char* out, uint32_t size) = 0;
+  virtual bool AskPassword(PasswordFor whose, const char* fileName, char* out, uint32_t size) = 0;
 
-  // `path` is a HookPathSize buffer with the proposed volume path. 1 when the
-  // user confirmed a path (now in `path`, possibly changed), 0 on Cancel.
-  virtual int32_t AskNextVolume(char* path) = 0;
+  // `path` is a HookPathSize buffer with the proposed volume path. True when
+  // the user confirmed a path (now in `path`, possibly changed), false on
+  // Cancel.
+  virtual bool AskNextVolume(char* path) = 0;
 
   // Asks whether the existing `path` (HookPathSize buffer) is to be replaced
   // by a new file of `newSize` bytes (low 32 bits) and MS-DOS time
-  // `newTime`. Sets `answer` to 'Y' (replace; the existing file keeps its
-  // attributes until the new one takes its place), 'N' (keep it), 'R' (a new name is in `path`) or
-  // 'C' (cancel; cancelState has become Cancelled). Leaves `answer`
-  // unchanged when no question could be shown.
-  virtual void AskReplace(char& answer, char* path, uint32_t newSize, uint32_t newTime) = 0;
+  // `newTime`.
+  virtual ReplaceDecision AskReplace(char* path, uint32_t newSize, uint32_t newTime) = 0;
 
   // Asks Retry or Cancel about a failed write, with `text` and `title`, owned
   // by messageOwner. True for Retry.

@@ -22,8 +22,8 @@ void MemMove(void* dst, const void* src, size_t n) {
   if (n != 0) memmove(dst, src, n);
 }
 
-int MemEqual(const void* a, const void* b, size_t n) {
-  return n == 0 || memcmp(a, b, n) == 0 ? 0 : -1;
+bool MemEqual(const void* a, const void* b, size_t n) {
+  return n == 0 || memcmp(a, b, n) == 0;
 }
 
 static void DefaultOutOfMemory() {

@@ -32,8 +32,8 @@ void MemWipe(void* dst, size_t n);
 void MemCopy(void* dst, const void* src, size_t n);
 // Correct for overlapping regions.
 void MemMove(void* dst, const void* src, size_t n);
-// 0 if the n bytes are equal, -1 otherwise: an equality test, not an order.
-int MemEqual(const void* a, const void* b, size_t n);
+// True when the n bytes are equal.
+bool MemEqual(const void* a, const void* b, size_t n);
 
 // What an exhausted heap in a container does. The support library knows no
 // error reporting of its own: the application registers its handler at start.

@@ -64,12 +64,12 @@ const C* FindAny(const C* s, const C* set) {
 }
 
 template <typename C>
-int EqualN(const C* a, const C* b, size_t n) {
+bool EqualN(const C* a, const C* b, size_t n) {
   for (size_t i = 0; i < n; i++) {
-    if (a[i] != b[i]) return -1;
+    if (a[i] != b[i]) return false;
     if (a[i] == 0) break;
   }
-  return 0;
+  return true;
 }
 
 template <typename C>
@@ -99,8 +99,8 @@ const char* StrRChr(const char* s, char c) { return FindLast(s, c); }
 char* StrRChr(char* s, char c) { return const_cast<char*>(FindLast<char>(s, c)); }
 const char* StrPBrk(const char* s, const char* set) { return FindAny(s, set); }
 char* StrPBrk(char* s, const char* set) { return const_cast<char*>(FindAny<char>(s, set)); }
-int StrEqual(const char* a, const char* b) { return EqualN(a, b, SIZE_MAX); }
-int StrEqualN(const char* a, const char* b, size_t n) { return EqualN(a, b, n); }
+bool StrEqual(const char* a, const char* b) { return EqualN(a, b, SIZE_MAX); }
+bool StrEqualN(const char* a, const char* b, size_t n) { return EqualN(a, b, n); }
 bool IsDigitChar(int c) { return c >= '0' && c <= '9'; }
 uint32_t ParseDecimal(const char* s) { return Decimal(s); }
 bool IsPlainAscii(const char* s) { return PlainAscii(s); }
@@ -116,7 +116,7 @@ const char16_t* WStrRChr(const char16_t* s, char16_t c) { return FindLast(s, c);
 char16_t* WStrRChr(char16_t* s, char16_t c) { return const_cast<char16_t*>(FindLast<char16_t>(s, c)); }
 const char16_t* WStrPBrk(const char16_t* s, const char16_t* set) { return FindAny(s, set); }
 char16_t* WStrPBrk(char16_t* s, const char16_t* set) { return const_cast<char16_t*>(FindAny<char16_t>(s, set)); }
-int WStrEqual(const char16_t* a, const char16_t* b) { return EqualN(a, b, SIZE_MAX); }
+bool WStrEqual(const char16_t* a, const char16_t* b) { return EqualN(a, b, SIZE_MAX); }
 uint32_t ParseDecimalW(const char16_t* s) { return Decimal(s); }
 bool IsPlainAsciiW(const char16_t* s) { return PlainAscii(s); }
 

@@ -28,10 +28,10 @@ char* StrRChr(char* s, char c);
 // First byte of s that occurs in set, or null.
 const char* StrPBrk(const char* s, const char* set);
 char* StrPBrk(char* s, const char* set);
-// 0 if identical, -1 otherwise.
-int StrEqual(const char* a, const char* b);
+// True when identical.
+bool StrEqual(const char* a, const char* b);
 // Compares at most n bytes, stopping after a common terminator.
-int StrEqualN(const char* a, const char* b, size_t n);
+bool StrEqualN(const char* a, const char* b, size_t n);
 bool IsDigitChar(int c);
 // Value of the leading decimal digits: no sign, no blanks, 0 without digits,
 // wrapping modulo 2^32 on overflow.
@@ -51,7 +51,7 @@ const char16_t* WStrRChr(const char16_t* s, char16_t c);
 char16_t* WStrRChr(char16_t* s, char16_t c);
 const char16_t* WStrPBrk(const char16_t* s, const char16_t* set);
 char16_t* WStrPBrk(char16_t* s, const char16_t* set);
-int WStrEqual(const char16_t* a, const char16_t* b);
+bool WStrEqual(const char16_t* a, const char16_t* b);
 uint32_t ParseDecimalW(const char16_t* s);
 bool IsPlainAsciiW(const char16_t* s);
 // s, or a constant empty string when s is null.

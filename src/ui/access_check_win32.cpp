@@ -1,18 +1,18 @@
-#include "ui/access_check.h"
+#include "ui/access_check_win32.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
+#include "fs/file_handle.h"
+#include "fs/folders.h"
 #include "report/errors.h"
 #include "report/hooks.h"
 #include "report/messages.h"
-#include "fs/file_handle.h"
-#include "fs/folders.h"
+#include "sfx/install_flow.h"
+#include "sfx/install_state.h"
+#include "sfx/sfx_settings.h"
 #include "support/charset.h"
 #include "support/os_version.h"
-#include "ui/install_flow.h"
-#include "ui/install_state.h"
-#include "ui/sfx_settings.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ui/control_modules.h"
+#include "ui/control_modules_win32.h"
 
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "ui/system_libraries.h"
+#include "ui/system_libraries_win32.h"
 
 namespace {
 

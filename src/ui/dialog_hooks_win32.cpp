@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include "report/hooks.h"
+#include "sfx/message_catalog.h"
+#include "sfx/prompts.h"
 #include "ui/dialogs_win32.h"
-#include "ui/message_catalog.h"
-#include "ui/message_log.h"
-#include "ui/program_start.h"
-#include "ui/prompts.h"
+#include "ui/message_log_win32.h"
+#include "ui/program_start_win32.h"
 
 namespace {
 
@@ -24,12 +24,12 @@ public:
     ::UpdateProgress(volumeSize, volumePosition, entrySize, entryDone);
   }
   void PumpOneMessage() override { ::PumpOneMessage(); }
-  bool AskPassword(int32_t mode, const char* fileName, char* out, uint32_t size) override {
-    return AnswerPassword(Win32PromptDialogs(), mode, fileName, out, size);
+  bool AskPassword(PasswordFor whose, const char* fileName, char* out, uint32_t size) override {
+    return AnswerPassword(Win32PromptDialogs(), whose, fileName, out, size);
   }
-  int32_t AskNextVolume(char* path) override { return AnswerNextVolume(Win32PromptDialogs(), path); }
-  void AskReplace(char& answer, char* path, uint32_t newSize, uint32_t newTime) override {
-    AnswerReplace(Win32PromptDialogs(), answer, path, newSize, newTime);
+  bool AskNextVolume(char* path) override { return Win32PromptDialogs().RunNextVolumeDialog(path); }
+  ReplaceDecision AskReplace(char* path, uint32_t newSize, uint32_t newTime) override {
+    return AnswerReplace(Win32PromptDialogs(), path, newSize, newTime);
   }
   bool AskRetry(const char* text, const char* title) override {
     HWND owner = static_cast<HWND>(Interaction().messageOwner);

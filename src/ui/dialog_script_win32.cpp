@@ -1,6 +1,6 @@
-#include "ui/dialog_script.h"
+#include "ui/dialog_script_win32.h"
 
-#include "ui/window_script_host.h"
+#include "ui/window_script_host_win32.h"
 
 void RunDialogScriptPass(void* dialog, const char* scriptText, ScriptPass pass) {
   WindowScriptHost host(dialog);

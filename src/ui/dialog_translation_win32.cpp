@@ -1,8 +1,9 @@
-#include "ui/dialog_translation.h"
+#include "ui/dialog_translation_win32.h"
 
 #include <windows.h>
 
-#include "ui/message_catalog.h"
+#include "sfx/dialog_translation.h"
+#include "sfx/message_catalog.h"
 
 namespace {
 

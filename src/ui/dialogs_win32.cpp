@@ -1,6 +1,6 @@
 #include "ui/dialogs_win32.h"
 
-#include "ui/html_view.h"
+#include "ui/html_view_win32.h"
 
 HINSTANCE ModuleInstance() {
   return GetModuleHandleA(nullptr);

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "ui/prompts.h"
+#include "sfx/prompts.h"
 
 class HtmlView;
 

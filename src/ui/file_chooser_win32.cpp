@@ -1,9 +1,9 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include "fs/paths.h"
 #include "report/hooks.h"
 #include "report/messages.h"
-#include "fs/paths.h"
 #include "support/memory.h"
 #include "support/strings.h"
 #include "ui/dialogs_win32.h"

@@ -1,15 +1,15 @@
-#include "ui/html_view.h"
+#include "ui/html_view_win32.h"
 
 #include <windows.h>
 #include <exdisp.h>
 #include <mshtml.h>
 #include <ole2.h>
 
+#include "sfx/text_convert.h"
 #include "support/memory.h"
 #include "support/os_version.h"
 #include "support/strings.h"
 #include "ui/html_site_win32.h"
-#include "ui/text_convert.h"
 
 namespace {
 

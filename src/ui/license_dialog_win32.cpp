@@ -1,12 +1,13 @@
 #include <windows.h>
 #include <richedit.h>
 
+#include "sfx/install_state.h"
+#include "sfx/sfx_settings.h"
 #include "support/memory.h"
+#include "ui/dialog_script_win32.h"
+#include "ui/dialog_translation_win32.h"
 #include "ui/dialogs_win32.h"
-#include "ui/install_state.h"
-#include "ui/resource_ids.h"
-#include "ui/sfx_settings.h"
-#include "ui/dialog_script.h"
+#include "ui/resource_ids_win32.h"
 
 namespace {
 

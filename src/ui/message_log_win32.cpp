@@ -1,4 +1,4 @@
-#include "ui/message_log.h"
+#include "ui/message_log_win32.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -6,12 +6,12 @@
 
 #include "report/hooks.h"
 #include "report/messages.h"
+#include "sfx/install_flow.h"
+#include "sfx/install_state.h"
 #include "support/charset.h"
 #include "support/strings.h"
-#include "ui/html_view.h"
-#include "ui/install_flow.h"
-#include "ui/install_state.h"
-#include "ui/resource_ids.h"
+#include "ui/html_view_win32.h"
+#include "ui/resource_ids_win32.h"
 
 namespace {
 

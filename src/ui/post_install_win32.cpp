@@ -1,7 +1,7 @@
 // The post-install actions on Windows. None of them reports a failure: a
 // file that cannot be deleted is moved aside, a shortcut or a program that
 // cannot be had is left out, and the installation goes on.
-#include "ui/post_install.h"
+#include "ui/post_install_win32.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -10,11 +10,11 @@
 #include "fs/folders.h"
 #include "fs/paths.h"
 #include "report/hooks.h"
+#include "sfx/script.h"
+#include "sfx/sfx_settings.h"
 #include "support/charset.h"
 #include "support/os_version.h"
 #include "support/strings.h"
-#include "ui/script.h"
-#include "ui/sfx_settings.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void DeleteByMask(const char* mask) {
   const bool atRoot = IsDriveRootFolder(folder);
   const bool wildcards = HasWildcards(mask, nullptr);
   do {
-    if (StrEqual(found.cFileName, ".") == 0 || StrEqual(found.cFileName, "..") == 0) continue;
+    if (StrEqual(found.cFileName, ".") || StrEqual(found.cFileName, "..")) continue;
     char path[NameBufferSize];
     if (StrLen(directory) + StrLen(found.cFileName) >= sizeof path) continue;
     StrCopy(StrCopy(path, directory), found.cFileName);

@@ -1,22 +1,22 @@
-#include "ui/program_start.h"
+#include "ui/program_start_win32.h"
 
 #include <windows.h>
 
 #include "report/errors.h"
 #include "report/hooks.h"
+#include "sfx/command_line.h"
+#include "sfx/install_state.h"
+#include "sfx/message_catalog.h"
+#include "sfx/prompts.h"
+#include "sfx/sfx_settings.h"
 #include "support/dbcs.h"
 #include "support/memory.h"
-#include "ui/command_line.h"
-#include "ui/control_modules.h"
+#include "ui/control_modules_win32.h"
 #include "ui/dialogs_win32.h"
-#include "ui/html_view.h"
-#include "ui/install_state.h"
-#include "ui/message_catalog.h"
-#include "ui/post_install.h"
-#include "ui/prompts.h"
-#include "ui/resource_ids.h"
-#include "ui/sfx_settings.h"
-#include "ui/system_libraries.h"
+#include "ui/html_view_win32.h"
+#include "ui/post_install_win32.h"
+#include "ui/resource_ids_win32.h"
+#include "ui/system_libraries_win32.h"
 
 namespace {
 

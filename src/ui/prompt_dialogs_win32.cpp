@@ -3,16 +3,17 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "fs/paths.h"
 #include "report/hooks.h"
 #include "report/messages.h"
-#include "fs/paths.h"
+#include "sfx/install_state.h"
 #include "support/charset.h"
 #include "support/strings.h"
+#include "ui/dialog_script_win32.h"
+#include "ui/dialog_translation_win32.h"
 #include "ui/dialogs_win32.h"
-#include "ui/install_state.h"
-#include "ui/message_log.h"
-#include "ui/resource_ids.h"
-#include "ui/dialog_script.h"
+#include "ui/message_log_win32.h"
+#include "ui/resource_ids_win32.h"
 
 namespace {
 
@@ -104,16 +105,16 @@ void OnReplaceInit(HWND dialog, const ReplaceRequest& request) {
   if (!(isFolder && request.newSize == 0)) ShowSize(dialog, IDC_REPLACE_NEW_SIZE, request.newSize);
 }
 
-ReplaceAnswer AnswerOfButton(int id) {
+ReplaceButton AnswerOfButton(int id) {
   switch (id) {
-    case IDC_REPLACE_YES: return ReplaceAnswer::Yes;
-    case IDC_REPLACE_NO: return ReplaceAnswer::No;
-    case IDC_REPLACE_YES_ALL: return ReplaceAnswer::YesToAll;
-    case IDC_REPLACE_RENAME: return ReplaceAnswer::Rename;
+    case IDC_REPLACE_YES: return ReplaceButton::Yes;
+    case IDC_REPLACE_NO: return ReplaceButton::No;
+    case IDC_REPLACE_YES_ALL: return ReplaceButton::YesToAll;
+    case IDC_REPLACE_RENAME: return ReplaceButton::Rename;
     case IDC_REPLACE_CANCEL:
-    case IDCANCEL: return ReplaceAnswer::Cancel;
-    case IDC_REPLACE_NO_ALL: return ReplaceAnswer::NoToAll;
-    default: return ReplaceAnswer::NotShown;
+    case IDCANCEL: return ReplaceButton::Cancel;
+    case IDC_REPLACE_NO_ALL: return ReplaceButton::NoToAll;
+    default: return ReplaceButton::NotShown;
   }
 }
 
@@ -124,8 +125,8 @@ INT_PTR CALLBACK ReplaceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
       OnReplaceInit(dialog, *reinterpret_cast<ReplaceRequest*>(lParam));
       return TRUE;
     case WM_COMMAND: {
-      const ReplaceAnswer answer = AnswerOfButton(LOWORD(wParam));
-      if (answer == ReplaceAnswer::NotShown) return TRUE;
+      const ReplaceButton answer = AnswerOfButton(LOWORD(wParam));
+      if (answer == ReplaceButton::NotShown) return TRUE;
       // Both icon controls show the one icon the shell gave.
       HICON icon = reinterpret_cast<HICON>(SendDlgItemMessageA(dialog, IDC_REPLACE_OLD_ICON, STM_GETICON, 0, 0));
       if (icon) DestroyIcon(icon);
@@ -191,20 +192,20 @@ INT_PTR CALLBACK VolumeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 class DialogPrompts final : public PromptDialogs {
 public:
-  bool RunPasswordDialog(int32_t mode, const char* fileName, char* out) override {
+  bool RunPasswordDialog(PasswordFor whose, const char* fileName, char* out) override {
     HWND owner = MainWindow();
     // The archive's headers may be read before the start dialog shows.
-    if (mode == 2 && owner && !IsWindowVisible(owner)) owner = nullptr;
+    if (whose == PasswordFor::ArchiveHeaders && owner && !IsWindowVisible(owner)) owner = nullptr;
     PasswordRequest request = {fileName, out};
     return DialogBoxParamA(ModuleInstance(), "GETPASSWORD1", owner, PasswordDialogProc,
                            reinterpret_cast<LPARAM>(&request)) == 1;
   }
 
-  ReplaceAnswer RunReplaceDialog(const char* path, uint32_t newSize, uint32_t newTime) override {
+  ReplaceButton RunReplaceDialog(const char* path, uint32_t newSize, uint32_t newTime) override {
     ReplaceRequest request = {path, newSize, newTime};
     const INT_PTR result = DialogBoxParamA(ModuleInstance(), "REPLACEFILEDLG", MainWindow(),
                                            ReplaceDialogProc, reinterpret_cast<LPARAM>(&request));
-    return result >= 1 && result <= 6 ? static_cast<ReplaceAnswer>(result) : ReplaceAnswer::NotShown;
+    return result >= 1 && result <= 6 ? static_cast<ReplaceButton>(result) : ReplaceButton::NotShown;
   }
 
   bool RunRenameDialog(char* path) override {

@@ -9,25 +9,26 @@
 #include <richedit.h>
 #include <shlobj.h>
 
-#include "report/errors.h"
 #include "app/extraction_run.h"
+#include "report/errors.h"
 #include "report/hooks.h"
 #include "report/messages.h"
+#include "sfx/archive_comment.h"
+#include "sfx/install_flow.h"
+#include "sfx/install_state.h"
+#include "sfx/sfx_settings.h"
 #include "support/memory.h"
 #include "support/os_version.h"
 #include "support/strings.h"
-#include "ui/access_check.h"
-#include "ui/archive_comment.h"
-#include "ui/control_modules.h"
+#include "ui/access_check_win32.h"
+#include "ui/control_modules_win32.h"
+#include "ui/dialog_script_win32.h"
+#include "ui/dialog_translation_win32.h"
 #include "ui/dialogs_win32.h"
-#include "ui/install_flow.h"
-#include "ui/install_state.h"
-#include "ui/message_log.h"
-#include "ui/post_install.h"
-#include "ui/resource_ids.h"
-#include "ui/sfx_settings.h"
-#include "ui/dialog_script.h"
-#include "ui/system_libraries.h"
+#include "ui/message_log_win32.h"
+#include "ui/post_install_win32.h"
+#include "ui/resource_ids_win32.h"
+#include "ui/system_libraries_win32.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/system_libraries.h"
+#include "ui/system_libraries_win32.h"
 
 #include <windows.h>
 

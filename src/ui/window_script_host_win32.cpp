@@ -1,9 +1,9 @@
-#include "ui/window_script_host.h"
+#include "ui/window_script_host_win32.h"
 
 #include <windows.h>
 
 #include "support/strings.h"
-#include "ui/post_install.h"
+#include "ui/post_install_win32.h"
 
 namespace {
 
@@ -26,6 +26,11 @@ bool ReadRegistryString(HKEY root, const char* key, const char* valueName, char*
 }
 
 }  // namespace
+
+// The stub has one installation, whose settings the whole process shares.
+SfxSettings& WindowScriptHost::InstallerSettings() {
+  return Settings();
+}
 
 void WindowScriptHost::SetTitle(const char* title) {
   if (window_ != nullptr) SetWindowTextA(static_cast<HWND>(window_), title);

@@ -87,7 +87,7 @@ TEST(EncryptedExtraction, RoundTripsStoredAndPackedSolidAndNotWithAndWithoutHead
         EXPECT_TRUE(hooks.Errors().empty());
         // Asked once: for the headers, or for the first entry.
         EXPECT_EQ(CountLogged(hooks, "password "), 1);
-        EXPECT_TRUE(hooks.Logged(headers ? "password 2: " + run.dir.Path("archive.moq") : "password 1: empty.txt"));
+        EXPECT_TRUE(hooks.Logged(headers ? "headers password: " + run.dir.Path("archive.moq") : "entry password: empty.txt"));
       }
     }
   }
@@ -157,7 +157,7 @@ TEST_F(EncryptedExtractionTest, CancelledEntryPasswordEndsTheArchive) {
   // Nothing was extracted: a warning.
   EXPECT_EQ(run.Extract(fixture), ExitCode::Warning);
   EXPECT_TRUE(hooks.Logged("error: Wrong password for a.txt"));
-  EXPECT_EQ(CountLogged(hooks, "password 1: "), 1);
+  EXPECT_EQ(CountLogged(hooks, "entry password: "), 1);
   EXPECT_FALSE(run.Exists("a.txt"));
   EXPECT_FALSE(run.Exists("b.txt"));
   EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);

@@ -44,7 +44,7 @@ TEST_F(ExtractionLinksTest, NothingIsMadeBelowALink) {
   fixture.AddDirectory("dirlink\\sub");
   fixture.AddFile("fine.txt", "fine");
   fixture.End();
-  hooks.replaceAnswers = {{'Y', ""}, {'Y', ""}, {'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}, {ReplaceDecision::Replace, ""}, {ReplaceDecision::Replace, ""}};
   EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
   EXPECT_TRUE(OutsideUnchanged());
   EXPECT_TRUE(IsLink("dirlink"));
@@ -58,7 +58,7 @@ TEST_F(ExtractionLinksTest, ALinkInAFilesPlaceIsReplacedNotWrittenThrough) {
   damaged.End();
   damaged.Put32(entry + FileCrcOffset, 0x12345678);
   damaged.FixHeaderCrc(entry);
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   EXPECT_EQ(run.Extract(damaged), ExitCode::CrcError);
   EXPECT_TRUE(OutsideUnchanged());
   EXPECT_TRUE(IsLink("filelink"));
@@ -66,7 +66,7 @@ TEST_F(ExtractionLinksTest, ALinkInAFilesPlaceIsReplacedNotWrittenThrough) {
   ArchiveFixture good;
   good.AddFile("filelink", "new");
   good.End();
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   EXPECT_EQ(run.Extract(good), ExitCode::Success);
   EXPECT_TRUE(OutsideUnchanged());
   EXPECT_FALSE(IsLink("filelink"));
@@ -79,7 +79,7 @@ TEST_F(ExtractionLinksTest, AFolderEntryDoesNotAdoptALink) {
   fixture.AddDirectory("dirlink");
   fixture.AddFile("dirlink\\pwn.txt", "pwned");
   fixture.End();
-  hooks.replaceAnswers = {{'N', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Keep, ""}};
   EXPECT_NE(run.Extract(fixture), ExitCode::Success);
   EXPECT_TRUE(OutsideUnchanged());
 }

@@ -29,7 +29,7 @@ void ExtractDeviceName() {
   ScriptedHooks hooks;
   hooks.echo = true;
   // In case the device is taken for an existing file.
-  hooks.replaceAnswers.push_back({'Y', ""});
+  hooks.replaceAnswers.push_back({ReplaceDecision::Replace, ""});
   ExtractionFixture run("moq_test_device_name");
   ArchiveFixture fixture;
   fixture.AddFile("nul", "data");

@@ -46,7 +46,7 @@ TEST_F(ExtractionRunTest, FilesAndFoldersOfANonSolidArchive) {
   EXPECT_TRUE(hooks.Errors().empty());
 
   // Again, into what now exists: the folder is kept, the files replaced.
-  hooks.replaceAnswers = {{'Y', ""}, {'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}, {ReplaceDecision::Replace, ""}};
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   EXPECT_EQ(hooks.replaceQuestions.size(), 2u);
   EXPECT_EQ(run.Read("docs/a.txt"), "alpha");
@@ -230,7 +230,7 @@ TEST_F(ExtractionRunTest, EncryptedEntries) {
   EXPECT_EQ(run.Extract(fixture), ExitCode::Warning);
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"Wrong password for secret.txt"});
   EXPECT_EQ(Interaction().errorCount, 2);
-  EXPECT_TRUE(hooks.Logged("password 1: secret.txt"));
+  EXPECT_TRUE(hooks.Logged("entry password: secret.txt"));
 
   // A password that does not fit: the data fails its CRC, nothing is left.
   hooks.log.clear();
@@ -248,7 +248,7 @@ TEST_F(ExtractionRunTest, FileBlockedByAFolderOfItsName) {
   fixture.AddFile("next.txt", "more");
   fixture.End();
   run.MakeFolder("taken");
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
   ASSERT_EQ(hooks.replaceQuestions.size(), 1u);
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"Cannot create " + run.DestName("taken")});
@@ -260,11 +260,11 @@ TEST_F(ExtractionRunTest, FolderBlockedByAFileOfItsName) {
   fixture.AddDirectory("dir");
   fixture.End();
   run.WriteRaw("out/dir", "a file");
-  hooks.replaceAnswers = {{'N', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Keep, ""}};
   EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"Cannot create folder " + run.DestName("dir")});
   hooks.log.clear();
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   EXPECT_TRUE(IsDirectoryAttr(GetAttributes(run.Path("dir").c_str(), nullptr)));
 }
@@ -276,7 +276,7 @@ TEST_F(ExtractionRunTest, SkippedAnswerAndMasks) {
   fixture.AddFile("sub\\b.dat", "b");
   fixture.End();
   run.WriteRaw("out/keep.txt", "old");
-  hooks.replaceAnswers = {{'N', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Keep, ""}};
   run.masks = {"*.txt"};
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   EXPECT_EQ(run.Read("keep.txt"), "old");
@@ -294,13 +294,13 @@ TEST_F(ExtractionRunTest, SolidArchiveDecodesWhatItDoesNotWrite) {
   fixture.AddFile("three.txt", "3");
   fixture.End();
   run.MakeFolder("two.txt");
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
   EXPECT_EQ(run.Read("three.txt"), "3");
   EXPECT_EQ(run.extractedCount, 2u);
 
   hooks.log.clear();
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   run.masks = {"three.txt"};
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   EXPECT_TRUE(hooks.Logged("file: Skipping one.txt"));
@@ -337,13 +337,13 @@ TEST_F(ExtractionRunTest, SolidPackedEntriesStayInStep) {
   fixture.End();
 
   run.MakeFolder("two.txt");
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   EXPECT_EQ(run.Extract(fixture), ExitCode::CreateError);
   EXPECT_EQ(run.Read("one.txt"), contents[0]);
   EXPECT_EQ(run.Read("three.txt"), contents[2]);
 
   hooks.log.clear();
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   run.masks = {"three.txt"};
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   EXPECT_EQ(run.Read("three.txt"), contents[2]);
@@ -406,7 +406,7 @@ TEST_F(ExtractionRunTest, FailedEntryKeepsTheFileItWasToReplace) {
     const uint64_t entry = fixture.AddFile("keep.txt", std::string(64, 'n'));
     fixture.End();
     c.damage(fixture, entry);
-    hooks.replaceAnswers = {{'Y', ""}};
+    hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
     EXPECT_EQ(run.Extract(fixture), c.code);
     EXPECT_EQ(run.Read("keep.txt"), "old content");
     EXPECT_NE(GetAttributes(run.Path("keep.txt").c_str(), nullptr) & ReadOnlyAttribute, 0u);
@@ -441,7 +441,7 @@ TEST_F(ExtractionRunTest, AFileTakesItsNameOnlyWhenComplete) {
   fixture.AddFile("new.bin", std::string(100000, 'n'));
   fixture.AddFile("old.txt", std::string(100000, 'o'));
   fixture.End();
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   int writes = 0;
   WatchWrites watch([&](const FileHandle& file) {
     writes++;

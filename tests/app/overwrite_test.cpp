@@ -44,7 +44,7 @@ TEST_F(OverwriteTest, NewFileIsCreatedWithItsFoldersWithoutAQuestion) {
 TEST_F(OverwriteTest, YesReplacesEvenAReadOnlyFile) {
   dir.Write("old.txt", "old content");
   ASSERT_TRUE(SetAttributes(dir.Path("old.txt").c_str(), nullptr, ReadOnlyAttribute));
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   EXPECT_TRUE(Extract("old.txt", "new"));
   EXPECT_EQ(dir.Read("old.txt"), "new");
   ASSERT_EQ(hooks.replaceQuestions.size(), 1u);
@@ -55,7 +55,7 @@ TEST_F(OverwriteTest, YesReplacesEvenAReadOnlyFile) {
 
 TEST_F(OverwriteTest, NoKeepsTheFileAndTellsTheCaller) {
   dir.Write("old.txt", "old");
-  hooks.replaceAnswers = {{'N', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Keep, ""}};
   EXPECT_FALSE(Extract("old.txt", "new"));
   EXPECT_TRUE(userSkipped);
   EXPECT_EQ(dir.Read("old.txt"), "old");
@@ -74,26 +74,25 @@ TEST_F(OverwriteTest, RenameKeepsTheFolderForABareNameAndAsksAgainWhileTaken) {
   dir.Write("dir/a.txt", "a");
   dir.Write("dir/b.txt", "b");
   dir.MakeFolder("other");
-  hooks.replaceAnswers = {{'R', "b.txt"}, {'x', ""}, {'R', "c.txt"}};
+  hooks.replaceAnswers = {{ReplaceDecision::Rename, "b.txt"}, {ReplaceDecision::Rename, "c.txt"}};
   EXPECT_TRUE(Extract("dir\\a.txt", "new"));
   EXPECT_EQ(std::string(name), dir.Path("dir\\c.txt"));
   EXPECT_EQ(dir.Read("dir/c.txt"), "new");
   EXPECT_EQ(dir.Read("dir/a.txt"), "a");
   EXPECT_EQ(dir.Read("dir/b.txt"), "b");
-  // Asked for a.txt, for b.txt, again for b.txt after the unknown answer.
-  ASSERT_EQ(hooks.replaceQuestions.size(), 3u);
+  // Asked for a.txt, then for b.txt, which is taken too.
+  ASSERT_EQ(hooks.replaceQuestions.size(), 2u);
   EXPECT_EQ(hooks.replaceQuestions[1].path, dir.Path("dir\\b.txt"));
-  EXPECT_EQ(hooks.replaceQuestions[2].path, dir.Path("dir\\b.txt"));
 
   std::string elsewhere = dir.Path("other\\moved.txt");
-  hooks.replaceAnswers = {{'R', elsewhere}};
+  hooks.replaceAnswers = {{ReplaceDecision::Rename, elsewhere}};
   EXPECT_TRUE(Extract("dir\\a.txt", "moved"));
   EXPECT_EQ(dir.Read("other/moved.txt"), "moved");
 }
 
 TEST_F(OverwriteTest, RenameEmptiesTheWideName) {
   dir.Write("a.txt", "a");
-  hooks.replaceAnswers = {{'R', "b.txt"}};
+  hooks.replaceAnswers = {{ReplaceDecision::Rename, "b.txt"}};
   strcpy(name, dir.Path("a.txt").c_str());
   std::u16string wide(name, name + strlen(name));
   char16_t nameW[NameBufferSize];
@@ -107,7 +106,7 @@ TEST_F(OverwriteTest, RenameEmptiesTheWideName) {
 
 TEST_F(OverwriteTest, WithoutAnOutputYesDeletesTheFile) {
   dir.Write("entry", "a file where a folder is to be");
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   strcpy(name, dir.Path("entry").c_str());
   EXPECT_TRUE(CreateOutputFile(nullptr, name, nullptr, 0, 0, userSkipped));
   EXPECT_FALSE(dir.Exists("entry"));
@@ -118,7 +117,7 @@ TEST_F(OverwriteTest, ReplaceAllAnswersAtOnce) {
   // each clash still goes through the question.
   dir.Write("1.txt", "1");
   dir.Write("2.txt", "2");
-  hooks.replaceAnswers = {{'Y', ""}, {'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}, {ReplaceDecision::Replace, ""}};
   EXPECT_TRUE(Extract("1.txt", "one"));
   EXPECT_TRUE(Extract("2.txt", "two"));
   EXPECT_EQ(dir.Read("2.txt"), "two");
@@ -129,7 +128,7 @@ TEST_F(OverwriteTest, ReplaceAllAnswersAtOnce) {
 // stays for good when it never is.
 TEST_F(OverwriteTest, TheOldFileLastsUntilTheNewOneIsInPlace) {
   dir.Write("old.txt", "old");
-  hooks.replaceAnswers = {{'Y', ""}, {'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}, {ReplaceDecision::Replace, ""}};
   strcpy(name, dir.Path("old.txt").c_str());
   {
     FileHandle output;
@@ -144,7 +143,7 @@ TEST_F(OverwriteTest, TheOldFileLastsUntilTheNewOneIsInPlace) {
 
 TEST_F(OverwriteTest, ANameThatExistsAsAFolderCannotBeCreated) {
   dir.MakeFolder("taken");
-  hooks.replaceAnswers = {{'Y', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   EXPECT_FALSE(Extract("taken", "x"));
   EXPECT_FALSE(userSkipped);
 }
@@ -152,7 +151,7 @@ TEST_F(OverwriteTest, ANameThatExistsAsAFolderCannotBeCreated) {
 void CancelAtTheQuestion(const std::string& existing) {
   ScriptedHooks hooks;
   hooks.echo = true;
-  hooks.replaceAnswers = {{'C', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Cancel, ""}};
   ResetErrors();
   char name[NameBufferSize];
   strcpy(name, existing.c_str());
@@ -173,7 +172,7 @@ TEST(OverwriteCancelTest, BeforeAnyRunTheFileIsKept) {
   Errors() = ErrorState();  // exitOnBreak is still false
   TempDir dir;
   dir.Write("old.txt", "old");
-  hooks.replaceAnswers = {{'C', ""}};
+  hooks.replaceAnswers = {{ReplaceDecision::Cancel, ""}};
   char name[NameBufferSize];
   strcpy(name, dir.Path("old.txt").c_str());
   bool skipped = false;

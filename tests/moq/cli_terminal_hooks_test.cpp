@@ -42,13 +42,12 @@ struct TerminalHooksTest : ::testing::Test {
   void SetUp() override { Interaction().cancelState = CancelState::Running; }
   void TearDown() override { Interaction().cancelState = CancelState::Running; }
 
-  char Replace(TerminalHooks& hooks, std::string& path) {
+  ReplaceDecision Replace(TerminalHooks& hooks, std::string& path) {
     char buffer[HookPathSize] = {};
     path.copy(buffer, sizeof buffer - 1);
-    char answer = '?';
-    hooks.AskReplace(answer, buffer, 10, 0);
+    const ReplaceDecision decision = hooks.AskReplace(buffer, 10, 0);
     path = buffer;
-    return answer;
+    return decision;
   }
   FakeConsole console;
 };
@@ -57,16 +56,16 @@ TEST_F(TerminalHooksTest, ReplaceQuestionOnATerminal) {
   TerminalHooks hooks(TerminalSettings{}, console);
   std::string path = "a.txt";
   console.typed = {"what", "n"};
-  EXPECT_EQ(Replace(hooks, path), 'N');
+  EXPECT_EQ(Replace(hooks, path), ReplaceDecision::Keep);
   EXPECT_EQ(console.echoes.size(), 2u);  // asked again after a bad answer
   console.typed = {"r", "", "r", "b.txt"};
-  EXPECT_EQ(Replace(hooks, path), 'R');
+  EXPECT_EQ(Replace(hooks, path), ReplaceDecision::Rename);
   EXPECT_EQ(path, "b.txt");
   console.typed = {"a"};
-  EXPECT_EQ(Replace(hooks, path), 'Y');
+  EXPECT_EQ(Replace(hooks, path), ReplaceDecision::Replace);
   console.typed.clear();
   console.echoes.clear();
-  EXPECT_EQ(Replace(hooks, path), 'Y');  // "all" is remembered
+  EXPECT_EQ(Replace(hooks, path), ReplaceDecision::Replace);  // "all" is remembered
   EXPECT_TRUE(console.echoes.empty());
   EXPECT_NE(console.err.find("a.txt already exists. Replace it?"), std::string::npos);
 }
@@ -76,8 +75,8 @@ TEST_F(TerminalHooksTest, ReplaceNeverCancelAndNoTerminal) {
     TerminalHooks hooks(TerminalSettings{}, console);
     std::string path = "a.txt";
     console.typed = {"v"};
-    EXPECT_EQ(Replace(hooks, path), 'N');
-    EXPECT_EQ(Replace(hooks, path), 'N');
+    EXPECT_EQ(Replace(hooks, path), ReplaceDecision::Keep);
+    EXPECT_EQ(Replace(hooks, path), ReplaceDecision::Keep);
     EXPECT_TRUE(console.typed.empty());
   }
   {
@@ -85,7 +84,7 @@ TEST_F(TerminalHooksTest, ReplaceNeverCancelAndNoTerminal) {
     TerminalHooks hooks(settings, console);
     std::string path = "a.txt";
     console.typed = {"c"};
-    EXPECT_EQ(Replace(hooks, path), 'C');
+    EXPECT_EQ(Replace(hooks, path), ReplaceDecision::Cancel);
     EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
   }
   Interaction().cancelState = CancelState::Running;
@@ -93,7 +92,7 @@ TEST_F(TerminalHooksTest, ReplaceNeverCancelAndNoTerminal) {
   console.err.clear();
   TerminalHooks hooks(TerminalSettings{}, console);
   std::string path = "a.txt";
-  EXPECT_EQ(Replace(hooks, path), 'N');
+  EXPECT_EQ(Replace(hooks, path), ReplaceDecision::Keep);
   EXPECT_TRUE(console.err.empty());  // nothing asked, nothing waited for
 }
 
@@ -109,11 +108,11 @@ TEST_F(TerminalHooksTest, ReplaceAllSwitchLeavesTheReadOnlyAttribute) {
   console.terminal = false;
   TerminalHooks hooks(settings, console);
   std::string path = file;
-  EXPECT_EQ(Replace(hooks, path), 'Y');
+  EXPECT_EQ(Replace(hooks, path), ReplaceDecision::Replace);
   EXPECT_NE(GetAttributes(file.c_str(), nullptr) & ReadOnlyAttribute, 0u);
   settings.replace = ReplaceMode::Never;
   TerminalHooks never(settings, console);
-  EXPECT_EQ(Replace(never, path), 'N');
+  EXPECT_EQ(Replace(never, path), ReplaceDecision::Keep);
 }
 
 // The answer goes into the caller's buffer (the run keeps it there and does
@@ -122,10 +121,10 @@ TEST_F(TerminalHooksTest, PasswordAskedWithoutEchoIntoTheCallersBuffer) {
   TerminalHooks hooks(TerminalSettings{}, console);
   char out[128];
   console.typed = {"secret", "second"};
-  ASSERT_TRUE(hooks.AskPassword(1, "a.txt", out, sizeof out));
+  ASSERT_TRUE(hooks.AskPassword(PasswordFor::Entry, "a.txt", out, sizeof out));
   EXPECT_STREQ(out, "secret");
   EXPECT_FALSE(console.echoes.front());
-  ASSERT_TRUE(hooks.AskPassword(1, "b.txt", out, 4));  // cut to the buffer
+  ASSERT_TRUE(hooks.AskPassword(PasswordFor::Entry, "b.txt", out, 4));  // cut to the buffer
   EXPECT_STREQ(out, "sec");
   EXPECT_EQ(console.echoes.size(), 2u);
 }
@@ -135,7 +134,7 @@ TEST_F(TerminalHooksTest, PasswordWithoutTerminalIsNoAnswerButNoCancel) {
   console.terminal = false;
   TerminalHooks hooks(TerminalSettings{}, console);
   char out[128] = "junk";
-  EXPECT_FALSE(hooks.AskPassword(1, "a.txt", out, sizeof out));
+  EXPECT_FALSE(hooks.AskPassword(PasswordFor::Entry, "a.txt", out, sizeof out));
   EXPECT_STREQ(out, "");
   EXPECT_EQ(Interaction().cancelState, CancelState::Running);
 }
@@ -144,20 +143,20 @@ TEST_F(TerminalHooksTest, NextVolumeAndRetry) {
   TerminalHooks hooks(TerminalSettings{}, console);
   char path[HookPathSize] = "set.part2.moq";
   console.typed = {""};
-  EXPECT_EQ(hooks.AskNextVolume(path), 1);
+  EXPECT_TRUE(hooks.AskNextVolume(path));
   EXPECT_STREQ(path, "set.part2.moq");
   console.typed = {"/mnt/set.part2.moq"};
-  EXPECT_EQ(hooks.AskNextVolume(path), 1);
+  EXPECT_TRUE(hooks.AskNextVolume(path));
   EXPECT_STREQ(path, "/mnt/set.part2.moq");
   console.typed = {"-"};
-  EXPECT_EQ(hooks.AskNextVolume(path), 0);
+  EXPECT_FALSE(hooks.AskNextVolume(path));
   console.typed = {"x", "r"};
   EXPECT_TRUE(hooks.AskRetry("Write error", "Error"));
   console.typed = {"c"};
   EXPECT_FALSE(hooks.AskRetry("Write error", "Error"));
   console.terminal = false;
   EXPECT_FALSE(hooks.AskRetry("Write error", "Error"));
-  EXPECT_EQ(hooks.AskNextVolume(path), 0);
+  EXPECT_FALSE(hooks.AskNextVolume(path));
 }
 
 TEST_F(TerminalHooksTest, LinesBarAndQuiet) {

@@ -46,14 +46,12 @@ TEST(HooksTest, BuiltInFrontEndAsksNothing) {
   SetHooks(nullptr);
   Interaction() = InteractionFields();
   EXPECT_TRUE(Hooks().ReportFileStart("a", false));
-  char answer = 'x';
   char path[HookPathSize] = "p";
-  Hooks().AskReplace(answer, path, 1, 2);
-  EXPECT_EQ(answer, 'x');
-  EXPECT_EQ(Hooks().AskNextVolume(path), 0);
+  EXPECT_EQ(Hooks().AskReplace(path, 1, 2), ReplaceDecision::NotAsked);
+  EXPECT_FALSE(Hooks().AskNextVolume(path));
   EXPECT_FALSE(Hooks().AskRetry("t", "e"));
   char password[128] = "old";
-  EXPECT_FALSE(Hooks().AskPassword(1, "a", password, sizeof password));
+  EXPECT_FALSE(Hooks().AskPassword(PasswordFor::Entry, "a", password, sizeof password));
   EXPECT_STREQ(password, "");
   EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
   EXPECT_FALSE(Hooks().ReportFileStart("a", false));
@@ -63,7 +61,7 @@ TEST(HooksTest, BuiltInFrontEndAsksNothing) {
 TEST(HooksTest, CancelAtThePasswordStopsTheNextEntry) {
   ScriptedHooks hooks;
   char password[128];
-  EXPECT_FALSE(hooks.AskPassword(1, "secret.txt", password, sizeof password));
+  EXPECT_FALSE(hooks.AskPassword(PasswordFor::Entry, "secret.txt", password, sizeof password));
   EXPECT_EQ(Interaction().cancelState, CancelState::Cancelled);
   EXPECT_FALSE(hooks.ReportFileStart("next.txt", false));
   EXPECT_EQ(hooks.log.back(), "file: Extracting next.txt");
@@ -73,10 +71,10 @@ TEST(HooksTest, ScriptedPasswordIsGivenOnceThenRepeated) {
   ScriptedHooks hooks;
   hooks.passwords = {"pw"};
   char password[128];
-  EXPECT_TRUE(hooks.AskPassword(1, "a", password, sizeof password));
-  EXPECT_TRUE(hooks.AskPassword(1, "b", password, sizeof password));
+  EXPECT_TRUE(hooks.AskPassword(PasswordFor::Entry, "a", password, sizeof password));
+  EXPECT_TRUE(hooks.AskPassword(PasswordFor::Entry, "b", password, sizeof password));
   EXPECT_STREQ(password, "pw");
-  EXPECT_EQ(hooks.log, std::vector<std::string>{"password 1: a"});
+  EXPECT_EQ(hooks.log, std::vector<std::string>{"entry password: a"});
 }
 
 TEST(LogMessageTest, FormatsANormalLineCutAt1023) {

@@ -42,12 +42,12 @@ TEST(Memory, FillCopyEqual) {
   uint8_t a[8], b[8];
   MemFill(a, 0xAB, sizeof a);
   MemCopy(b, a, sizeof b);
-  EXPECT_EQ(MemEqual(a, b, 8), 0);
+  EXPECT_TRUE(MemEqual(a, b, 8));
   b[7] = 0;
-  EXPECT_EQ(MemEqual(a, b, 8), -1);
-  EXPECT_EQ(MemEqual(b, a, 8), -1) << "no ordering";
-  EXPECT_EQ(MemEqual(a, b, 7), 0);
-  EXPECT_EQ(MemEqual(a, b, 0), 0);
+  EXPECT_FALSE(MemEqual(a, b, 8));
+  EXPECT_FALSE(MemEqual(b, a, 8));
+  EXPECT_TRUE(MemEqual(a, b, 7));
+  EXPECT_TRUE(MemEqual(a, b, 0));
 }
 
 #if !defined(MOQ_SANITIZER_ALLOCATOR)

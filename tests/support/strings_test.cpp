@@ -81,16 +81,16 @@ TEST(Strings, SearchesCompareUnsignedBytes) {
 }
 
 TEST(Strings, EqualityIsNotAnOrder) {
-  EXPECT_EQ(StrEqual("abc", "abc"), 0);
-  EXPECT_EQ(StrEqual("abc", "abd"), -1);
-  EXPECT_EQ(StrEqual("abd", "abc"), -1);
-  EXPECT_EQ(StrEqual("ab", "abc"), -1);
-  EXPECT_EQ(StrEqualN("abcX", "abcY", 3), 0);
-  EXPECT_EQ(StrEqualN("abcX", "abcY", 4), -1);
-  EXPECT_EQ(StrEqualN("ab", "ab", 100), 0) << "stops after a common terminator";
-  EXPECT_EQ(StrEqualN("ab", "abc", 3), -1);
-  EXPECT_EQ(WStrEqual(u"ab", u"ab"), 0);
-  EXPECT_EQ(WStrEqual(u"ab", u"aB"), -1);
+  EXPECT_TRUE(StrEqual("abc", "abc"));
+  EXPECT_FALSE(StrEqual("abc", "abd"));
+  EXPECT_FALSE(StrEqual("abd", "abc"));
+  EXPECT_FALSE(StrEqual("ab", "abc"));
+  EXPECT_TRUE(StrEqualN("abcX", "abcY", 3));
+  EXPECT_FALSE(StrEqualN("abcX", "abcY", 4));
+  EXPECT_TRUE(StrEqualN("ab", "ab", 100)) << "stops after a common terminator";
+  EXPECT_FALSE(StrEqualN("ab", "abc", 3));
+  EXPECT_TRUE(WStrEqual(u"ab", u"ab"));
+  EXPECT_FALSE(WStrEqual(u"ab", u"aB"));
 }
 
 TEST(Strings, ParseDecimalReadsLeadingDigitsOnly) {

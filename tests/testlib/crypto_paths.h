@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "crypt/cpu_features.h"
+#include "crypt/crypto_instructions.h"
 
 enum class CryptoPath { Portable, Instructions };
 

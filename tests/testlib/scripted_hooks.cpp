@@ -68,11 +68,11 @@ void ScriptedHooks::PumpOneMessage() {
   Pump();
 }
 
-bool ScriptedHooks::AskPassword(int32_t mode, const char* fileName, char* out, uint32_t size) {
+bool ScriptedHooks::AskPassword(PasswordFor whose, const char* fileName, char* out, uint32_t size) {
   if (size == 0) return false;
   out[0] = 0;
   if (givenPassword_.empty()) {
-    Record("password " + std::to_string(mode) + ": " + fileName);
+    Record(std::string(whose == PasswordFor::ArchiveHeaders ? "headers password: " : "entry password: ") + fileName);
     std::string answer;
     if (!passwords.empty()) {
       answer = passwords.front();
@@ -88,26 +88,26 @@ bool ScriptedHooks::AskPassword(int32_t mode, const char* fileName, char* out, u
   return true;
 }
 
-int32_t ScriptedHooks::AskNextVolume(char* path) {
+bool ScriptedHooks::AskNextVolume(char* path) {
   Record("volume: " + std::string(path));
   if (nextVolumes.empty() || nextVolumes.front().empty()) {
     if (!nextVolumes.empty()) nextVolumes.pop_front();
-    return 0;
+    return false;
   }
   snprintf(path, HookPathSize, "%s", nextVolumes.front().c_str());
   nextVolumes.pop_front();
-  return 1;
+  return true;
 }
 
-void ScriptedHooks::AskReplace(char& answer, char* path, uint32_t newSize, uint32_t newTime) {
+ReplaceDecision ScriptedHooks::AskReplace(char* path, uint32_t newSize, uint32_t newTime) {
   Record("replace: " + std::string(path));
   replaceQuestions.push_back({path, newSize, newTime});
-  if (replaceAnswers.empty()) return;
+  if (replaceAnswers.empty()) return ReplaceDecision::NotAsked;
   ReplaceAnswer next = replaceAnswers.front();
   replaceAnswers.pop_front();
-  answer = next.answer;
-  if (next.answer == 'R') snprintf(path, HookPathSize, "%s", next.newName.c_str());
-  if (next.answer == 'C') Interaction().cancelState = CancelState::Cancelled;
+  if (next.decision == ReplaceDecision::Rename) snprintf(path, HookPathSize, "%s", next.newName.c_str());
+  if (next.decision == ReplaceDecision::Cancel) Interaction().cancelState = CancelState::Cancelled;
+  return next.decision;
 }
 
 bool ScriptedHooks::AskRetry(const char* text, const char* title) {

@@ -14,8 +14,8 @@
 class ScriptedHooks : public InteractionHooks {
 public:
   struct ReplaceAnswer {
-    char answer;  // 'Y', 'N', 'R', 'C' or anything else
-    std::string newName;  // for 'R'
+    ReplaceDecision decision;
+    std::string newName;  // for Rename
   };
   struct ReplaceQuestion {
     std::string path;
@@ -70,9 +70,9 @@ public:
   void UpdateProgress(uint64_t volumeSize, uint64_t volumePosition, uint64_t entrySize,
                       uint64_t entryDone) override;
   void PumpOneMessage() override;
-  bool AskPassword(int32_t mode, const char* fileName, char* out, uint32_t size) override;
-  int32_t AskNextVolume(char* path) override;
-  void AskReplace(char& answer, char* path, uint32_t newSize, uint32_t newTime) override;
+  bool AskPassword(PasswordFor whose, const char* fileName, char* out, uint32_t size) override;
+  bool AskNextVolume(char* path) override;
+  ReplaceDecision AskReplace(char* path, uint32_t newSize, uint32_t newTime) override;
   bool AskRetry(const char* text, const char* title) override;
   void StopAfterFatalError() override;
 

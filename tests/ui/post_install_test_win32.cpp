@@ -2,7 +2,7 @@
 // old files and nothing outside the destination, shortcuts that appear in
 // the shell folders, a setup program that sees the installer's
 // environment, and the removal of the temporary folder.
-#include "ui/post_install.h"
+#include "ui/post_install_win32.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,9 +11,9 @@
 
 #include <string>
 
+#include "sfx/environment.h"
+#include "sfx/sfx_settings.h"
 #include "testlib/temp_dir.h"
-#include "ui/environment.h"
-#include "ui/sfx_settings.h"
 
 namespace {
 

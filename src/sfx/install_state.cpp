@@ -1,0 +1,6 @@
+#include "sfx/install_state.h"
+
+InstallState& Install() {
+  static InstallState state;
+  return state;
+}
