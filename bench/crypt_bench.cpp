@@ -16,7 +16,7 @@
 
 #include "bench_support.h"
 #include "crypt/aes.h"
-#include "crypt/cpu_features.h"
+#include "crypt/crypto_instructions.h"
 #include "crypt/key_derivation.h"
 
 namespace {
