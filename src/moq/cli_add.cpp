@@ -19,7 +19,7 @@
 #include "moq/cli_terminal_hooks.h"
 #include "moq/cli_times.h"
 #include "moq/cli_volumes.h"
-#include "moq/cli_wide.h"
+#include "support/widen.h"
 #include "pack/archive_writer.h"
 #include "pack/comment_writer.h"
 #include "pack/entry_coder.h"

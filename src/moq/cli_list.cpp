@@ -12,7 +12,7 @@
 #include "moq/cli_names.h"
 #include "moq/cli_terminal_hooks.h"
 #include "moq/cli_text.h"
-#include "moq/cli_wide.h"
+#include "support/widen.h"
 #include "report/errors.h"
 #include "report/messages.h"
 #include "support/charset.h"

@@ -7,7 +7,7 @@
 #include "moq/cli_json.h"
 #include "moq/cli_list.h"
 #include "moq/cli_times.h"
-#include "moq/cli_wide.h"
+#include "support/widen.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "moq/cli_wide.h"
+#include "support/widen.h"
 #include "support/charset.h"
 #include "support/utf8.h"
 

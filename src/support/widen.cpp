@@ -1,4 +1,4 @@
-#include "moq/cli_wide.h"
+#include "support/widen.h"
 
 #include <vector>
 
