@@ -2,8 +2,7 @@
 
 namespace {
 
-constexpr uint64_t UnitsPerSecond = 10000000;
-constexpr uint64_t UnitsPerDay = UnitsPerSecond * 86400;
+constexpr uint64_t UnitsPerDay = FileTimeUnitsPerSecond * 86400;
 constexpr int32_t FirstYear = 1601;
 constexpr int32_t LastYear = 30827;
 
@@ -53,11 +52,11 @@ bool FileTimeToArchiveTime(FileTime fileTime, ArchiveTime& out) {
   out.year = year;
   out.month = month;
   out.day = dayInYear - DaysBeforeMonth(year, month) + 1;
-  uint64_t seconds = inDay / UnitsPerSecond;
+  uint64_t seconds = inDay / FileTimeUnitsPerSecond;
   out.hour = static_cast<int32_t>(seconds / 3600);
   out.minute = static_cast<int32_t>(seconds / 60 % 60);
   out.second = static_cast<uint32_t>(seconds % 60);
-  out.rest = static_cast<int32_t>(inDay % UnitsPerSecond);
+  out.rest = static_cast<int32_t>(inDay % FileTimeUnitsPerSecond);
   // 1601-01-01 was a Monday.
   out.weekday = static_cast<uint32_t>((days + 1) % 7);
   out.yearDay = dayInYear;
@@ -69,14 +68,14 @@ bool ArchiveTimeToFileTime(const ArchiveTime& time, FileTime& out) {
   if (time.year < FirstYear || time.year > LastYear || time.month < 1 || time.month > 12 ||
       time.day < 1 || time.day > MonthLength(time.year, time.month) || time.hour < 0 ||
       time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second > 59 || time.rest < 0 ||
-      time.rest >= static_cast<int32_t>(UnitsPerSecond))
+      time.rest >= static_cast<int32_t>(FileTimeUnitsPerSecond))
     return false;
   uint64_t days = static_cast<uint64_t>(DaysBeforeYear(time.year)) +
                   static_cast<uint64_t>(DaysBeforeMonth(time.year, time.month)) +
                   static_cast<uint64_t>(time.day - 1);
   uint64_t seconds = static_cast<uint64_t>(time.hour) * 3600 +
                      static_cast<uint64_t>(time.minute) * 60 + time.second;
-  FileTime local = days * UnitsPerDay + seconds * UnitsPerSecond + static_cast<uint64_t>(time.rest);
+  FileTime local = days * UnitsPerDay + seconds * FileTimeUnitsPerSecond + static_cast<uint64_t>(time.rest);
   out = LocalToFileTime(local);
   return true;
 }

@@ -9,6 +9,7 @@
 
 // 100 ns units since 1601-01-01 00:00 UTC (or local time where named so).
 using FileTime = uint64_t;
+constexpr uint64_t FileTimeUnitsPerSecond = 10000000;
 
 struct ArchiveTime {
   int32_t year = 0;  // full year; 0 means the time is absent
