@@ -9,6 +9,7 @@
 #include <string>
 
 #include "moq/cli_options.h"
+#include "pack/build_progress.h"
 #include "report/hooks.h"
 
 // The console as the front end sees it; tests script it.
@@ -39,7 +40,7 @@ struct TerminalSettings {
   ReplaceMode replace = ReplaceMode::Ask;
 };
 
-class TerminalHooks : public InteractionHooks {
+class TerminalHooks : public InteractionHooks, public BuildProgress {
 public:
   TerminalHooks(const TerminalSettings& settings, ConsoleIo& console);
   ~TerminalHooks() override;
@@ -57,7 +58,7 @@ public:
 
   // Progress of work that is not an extraction (moq a): `done` of `total`
   // bytes, `entry` (an entry name) being worked on.
-  void ShowWork(uint64_t total, uint64_t done, const std::string& entry);
+  void ShowWork(uint64_t total, uint64_t done, const std::string& entry) override;
   // Removes the bar, if one is shown; call before the program ends.
   void Finish();
 

@@ -1,4 +1,4 @@
-#include "moq/cli_volumes.h"
+#include "pack/archive_files.h"
 
 #include "archive/volume_names.h"
 #include "report/errors.h"

@@ -1,4 +1,4 @@
-#include "moq/cli_file_extras.h"
+#include "pack/file_extras.h"
 
 #include "archive/comment.h"
 #include "fs/file_security.h"
@@ -22,15 +22,15 @@ private:
 
 }  // namespace
 
-void AddFileExtras(ArchiveWriter& writer, const FileExtras& extras, const std::string& diskPath,
-                   const std::u16string& diskPathW) {
-  const NamePair disk(diskPath.c_str(), diskPathW.empty() ? nullptr : diskPathW.c_str());
+void AddFileExtras(ArchiveWriter& writer, const FileExtras& extras, const BuildInput& input) {
+  const NamePair disk = input.Disk();
+  const char* diskPath = input.diskPath.c_str();
   if (extras.security) {
     ByteArray descriptor;
     // Off Windows there is no descriptor to store, and -ow does nothing.
     if (GetSecurityDescriptor(disk, descriptor) &&
         !writer.AddSecurity(descriptor.items, size_t(descriptor.count)) && !writer.Failed()) {
-      LogError("%s: its security descriptor cannot be stored", diskPath.c_str());
+      LogError("%s: its security descriptor cannot be stored", diskPath);
       Raise(ExitCode::Warning);
     }
   }
@@ -40,12 +40,12 @@ void AddFileExtras(ArchiveWriter& writer, const FileExtras& extras, const std::s
     // The installer unpacks a stream into memory where it has to; the
     // bound keeps that sane.
     if (!ReadNamedStreams(disk, MaxSubBlockMemorySize, adder, tooLarge)) {
-      LogError("%s: its streams cannot be read", diskPath.c_str());
+      LogError("%s: its streams cannot be read", diskPath);
       Raise(ExitCode::Warning);
     }
     // A writer that failed is reported once by the caller.
     if (tooLarge + adder.failed > 0 && !writer.Failed()) {
-      LogError("%s: %u of its streams left out (over 16 MiB, or a name too long)", diskPath.c_str(),
+      LogError("%s: %u of its streams left out (over 16 MiB, or a name too long)", diskPath,
                tooLarge + adder.failed);
       Raise(ExitCode::Warning);
     }
