@@ -132,7 +132,7 @@ ArchiveWriter::~ArchiveWriter() {
 
 bool ArchiveWriter::Put(const void* data, size_t size) {
   if (size == 0) return true;
-  if (!sink_->Write(data, size)) return Fail();
+  if (!volumes_.Sink().Write(data, size)) return Fail();
   return true;
 }
 
@@ -146,7 +146,7 @@ bool ArchiveWriter::WriteStub(const void* bytes, size_t size) {
   // The reader takes the first marker it meets, so a marker inside the stub
   // would hide the archive; and it searches only a window from the start.
   if (ContainsMarker(static_cast<const uint8_t*>(bytes), size)) return false;
-  if (sink_->Size() + size + MarkerSize > SignatureSearchWindow) return false;
+  if (volumes_.Sink().Size() + size + MarkerSize > SignatureSearchWindow) return false;
   return Put(bytes, size);
 }
 
@@ -189,8 +189,8 @@ bool ArchiveWriter::Begin(const ArchiveSettings& settings) {
   } else if (settings.encryptHeaders) {
     return false;
   }
-  if (settings.volumeSize > 0 && volumes_ == nullptr) return false;
-  archiveStart_ = sink_->Size();
+  if (!volumes_.Configure(settings.volumeSize, EndBlockSize())) return false;
+  archiveStart_ = volumes_.Sink().Size();
   if (!PutMainHeader()) return false;
   stage_ = Stage::Open;
   return true;
@@ -198,21 +198,20 @@ bool ArchiveWriter::Begin(const ArchiveSettings& settings) {
 
 // The marker and main header that begin every volume.
 bool ArchiveWriter::PutMainHeader() {
-  ++volumeCount_;
   if (!Put(ArchiveMarker, MarkerSize)) return false;
   uint16_t flags = settings_.solid ? SolidFlag : 0;
   if (settings_.encryptHeaders) flags |= EncryptedHeadersFlag;
   if (settings_.volumeSize > 0) {
     flags |= VolumeFlag;
     if (!settings_.oldNumbering) flags |= NewNumberingFlag;
-    if (volumeCount_ == 1) flags |= FirstVolumeFlag;
+    if (volumes_.Count() == 1) flags |= FirstVolumeFlag;
   }
   HeaderBuilder header(ArchiveHeaderType, flags);
   header.Put16(0);  // highPosAv
   header.Put32(0);  // posAv
   header.Finish();
   if (!Put(header.Bytes().data(), header.Size())) return false;
-  volumeBlocksStart_ = sink_->Size();
+  volumes_.MarkBlocksStart();
   return true;
 }
 
@@ -225,16 +224,12 @@ bool ArchiveWriter::NextVolume() {
   HeaderBuilder header(EndArchiveType, NextVolumeFlag);
   header.Finish();
   if (!PutHeader(header.Bytes())) return false;
-  ArchiveSink* next = volumes_->NextVolume();
-  if (next == nullptr) return Fail();
-  sink_ = next;
+  if (!volumes_.Advance()) return Fail();
   return PutMainHeader();
 }
 
 bool ArchiveWriter::MakeRoom(uint64_t size, bool needsData) {
-  if (settings_.volumeSize == 0 || sink_->Size() == volumeBlocksStart_) return true;
-  const uint64_t needed = sink_->Size() + size + (needsData ? 1 : 0) + EndBlockSize();
-  return needed <= settings_.volumeSize || NextVolume();
+  return volumes_.HeadersFit(size, needsData) || NextVolume();
 }
 
 // The part written so far gets its final header (SplitAfterFlag, its own
@@ -249,7 +244,7 @@ bool ArchiveWriter::SplitEntry() {
   if (!NextVolume()) return false;
   entry_.flags = uint16_t((entry_.flags & ~SplitAfterFlag) | SplitBeforeFlag);
   entry_.packedSize = 0;
-  entry_.headerOffset = sink_->Size();
+  entry_.headerOffset = volumes_.Sink().Size();
   partCrc_ = 0xFFFFFFFFu;
   EncodeEntry(entry_, 0, bytes);
   return PutHeader(bytes);
@@ -259,11 +254,8 @@ bool ArchiveWriter::PutData(const uint8_t* data, size_t size) {
   while (size > 0) {
     // CRC updates take 32-bit sizes.
     size_t take = size < 0x40000000 ? size : 0x40000000;
-    if (settings_.volumeSize > 0) {
-      const uint64_t used = sink_->Size() + EndBlockSize();
-      uint64_t room = used < settings_.volumeSize ? settings_.volumeSize - used : 0;
-      // Every part carries at least one byte, so tiny volumes still end.
-      if (room == 0 && entry_.packedSize == 0) room = 1;
+    if (volumes_.Splits()) {
+      const uint64_t room = volumes_.DataRoom(entry_.packedSize == 0);
       if (room == 0) {
         if (!SplitEntry()) return false;
         continue;
@@ -374,7 +366,7 @@ bool ArchiveWriter::BeginFile(const EntryInfo& info, const PackMethod& packing,
   EncodeEntry(entry, 0, bytes);
   if (bytes.size() > 0xFFFF) return false;
   if (!MakeRoom(SealedSize(bytes.size()), unpackedSize > 0)) return false;
-  entry.headerOffset = sink_->Size();
+  entry.headerOffset = volumes_.Sink().Size();
   if (!PutHeader(bytes)) return false;
   entry_ = std::move(entry);
   packedCrc_ = 0xFFFFFFFFu;
@@ -450,7 +442,7 @@ bool ArchiveWriter::RewriteHeader(std::vector<uint8_t>& bytes) {
     SealHeader(bytes, sealed);
     bytes.swap(sealed);
   }
-  if (!sink_->WriteAt(entry_.headerOffset, bytes.data(), bytes.size())) return Fail();
+  if (!volumes_.Sink().WriteAt(entry_.headerOffset, bytes.data(), bytes.size())) return Fail();
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "fs/archive_time.h"
 #include "fs/file_handle.h"
 #include "pack/aes_encryptor.h"
+#include "pack/volume_splitter.h"
 
 // Where archive bytes go. Bytes already written can be overwritten in place
 // (the header of an entry is finished after its data).
@@ -120,8 +121,7 @@ struct ArchiveSettings {
 
 class ArchiveWriter {
 public:
-  explicit ArchiveWriter(ArchiveSink& sink, VolumeSinks* volumes = nullptr)
-      : sink_(&sink), volumes_(volumes) {}
+  explicit ArchiveWriter(ArchiveSink& sink, VolumeSinks* volumes = nullptr) : volumes_(sink, volumes) {}
   ~ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
@@ -169,7 +169,7 @@ public:
   // Offset in the first sink where the marker was written.
   uint64_t ArchiveStart() const { return archiveStart_; }
   // Volumes begun so far (1 for an archive in one file).
-  uint32_t VolumeCount() const { return volumeCount_; }
+  uint32_t VolumeCount() const { return volumes_.Count(); }
   // A write, a rewrite or the next volume failed: the archive cannot be
   // finished, and every later call fails too.
   bool Failed() const { return stage_ == Stage::Failed; }
@@ -214,12 +214,8 @@ private:
   bool BuildNameField(const EntryInfo& info, std::vector<uint8_t>& field, uint16_t& flags) const;
   void EncodeEntry(const PendingEntry& entry, uint32_t fileCrc, std::vector<uint8_t>& out) const;
 
-  ArchiveSink* sink_;
-  VolumeSinks* volumes_;
+  VolumeSplitter volumes_;
   ArchiveSettings settings_;
-  uint32_t volumeCount_ = 0;
-  // Where the current volume's blocks after the main header begin.
-  uint64_t volumeBlocksStart_ = 0;
   // CRC-32 of the bytes of the entry's current part as stored.
   uint32_t partCrc_ = 0xFFFFFFFFu;
   Stage stage_ = Stage::Start;
