@@ -19,6 +19,25 @@ enum class ExitCode : int32_t {
   UserBreak = 255,
 };
 
+// Every exit code with what it means to a user, as moq's help and manual
+// page list them (a test holds the help to this list).
+struct ExitCodeMeaning {
+  ExitCode code;
+  const char* meaning;
+};
+
+inline constexpr ExitCodeMeaning ExitCodeMeanings[] = {
+    {.code = ExitCode::Success, .meaning = "success"},
+    {.code = ExitCode::Warning, .meaning = "warning"},
+    {.code = ExitCode::FatalError, .meaning = "fatal error, bad command line or a file that is no archive"},
+    {.code = ExitCode::CrcError, .meaning = "CRC error"},
+    {.code = ExitCode::WriteError, .meaning = "write error"},
+    {.code = ExitCode::OpenError, .meaning = "open error"},
+    {.code = ExitCode::MemoryError, .meaning = "out of memory"},
+    {.code = ExitCode::CreateError, .meaning = "create error"},
+    {.code = ExitCode::UserBreak, .meaning = "cancelled"},
+};
+
 struct ErrorState {
   ExitCode code = ExitCode::Success;
   // Whether FatalExit(UserBreak) really stops; false until the first
