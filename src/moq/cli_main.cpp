@@ -10,14 +10,16 @@
 #include "moq/cli_password.h"
 #include "moq/cli_text.h"
 #include "moq/cli_version.h"
+#include "report/errors.h"
 
 namespace {
 
-// A command line moq cannot run: nothing was done. 2 is also what a fatal
-// error gives, so scripts that only tell success from failure need no list.
-const int CommandLineErrorCode = 2;
+// A command line moq cannot run: nothing was done. It shares the fatal
+// error's code, so that scripts that only tell success from failure need
+// no list (and the help lists the codes from ExitCodeMeanings alone).
+const int CommandLineErrorCode = static_cast<int>(ExitCode::FatalError);
 // No password was typed where one was asked for: the user gave up.
-const int CancelledCode = 255;
+const int CancelledCode = static_cast<int>(ExitCode::UserBreak);
 
 // 0 when the command can go on with its password (or needs none).
 int SettlePassword(CliOptions& options) {
