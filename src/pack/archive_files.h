@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fs/file_handle.h"
-#include "pack/archive_writer.h"
+#include "pack/archive_sink.h"
 
 class ArchiveFiles final : public VolumeSinks {
 public:

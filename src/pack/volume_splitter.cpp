@@ -1,6 +1,6 @@
 #include "pack/volume_splitter.h"
 
-#include "pack/archive_writer.h"
+#include "pack/archive_sink.h"
 
 bool VolumeSplitter::Configure(uint64_t volumeSize, uint64_t endBlockSize) {
   volumeSize_ = volumeSize;
