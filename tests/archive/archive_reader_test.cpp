@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/data_pipe.h"
 #include "format/block_layout.h"
 #include "pack/record_writer.h"
 #include "report/errors.h"
@@ -243,13 +244,15 @@ TEST_F(ArchiveReaderTest, EntryClaimingTwoToTheSixtyThreeBytes) {
 
   // Its data through the pipe: the size is cut to the pipe's signed count,
   // and reading ends with the file.
-  DataPipe& pipe = reader.subPipe;
+  DataPipe pipe;
   const uint64_t dataStart = reader.nextBlockPos - reader.fileHeader.fullPackSize;
-  pipe.BeginEntry(reader, reader.fileHeader, nullptr, "");
-  EXPECT_EQ(pipe.packedLeft, INT64_MAX);
-  pipe.testMode = true;
+  PipeEntry data;
+  data.header = &reader.fileHeader;
+  data.testMode = true;
+  pipe.BeginEntry(reader, data);
+  EXPECT_EQ(pipe.Result().packedLeft, INT64_MAX);
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
-  EXPECT_EQ(uint64_t(pipe.packedReadTotal), fixture.Size() - dataStart);
+  EXPECT_EQ(uint64_t(pipe.Result().packedRead), fixture.Size() - dataStart);
 
   reader.SkipToNextBlock();
   EXPECT_EQ(reader.ReadBlockHeader(), 0u);
@@ -318,7 +321,7 @@ TEST_F(ArchiveReaderTest, WrongFileHeaderCrcStillUsesTheEntry) {
   EXPECT_EQ(Errors().code, ExitCode::Warning);
   // A warning does not override a harder code met before.
   Errors().code = ExitCode::CrcError;
-  reader.SeekOrFail(int64_t(entry), SeekOrigin::Begin);
+  reader.Seek(int64_t(entry), SeekOrigin::Begin);
   reader.ReadBlockHeader();
   EXPECT_EQ(Errors().code, ExitCode::CrcError);
 }
@@ -394,9 +397,9 @@ TEST_F(ArchiveReaderTest, FindingBlocks) {
   EXPECT_EQ(reader.curBlockPos, end);
   EXPECT_EQ(reader.currentBlockType, EndArchiveType);
 
-  reader.SeekOrFail(20, SeekOrigin::Begin);
+  reader.Seek(20, SeekOrigin::Begin);
   EXPECT_EQ(reader.FindSubBlockByName("stm"), 0u);  // names compare exactly
-  reader.SeekOrFail(20, SeekOrigin::Begin);
+  reader.Seek(20, SeekOrigin::Begin);
   EXPECT_EQ(reader.FindBlockOfType(EndArchiveType), 7u);
   EXPECT_EQ(reader.curBlockPos, end);
 }
@@ -435,14 +438,14 @@ TEST_F(ArchiveReaderTest, SavedPositionIgnoresAReopenedFile) {
   const std::string path = fixture.WriteFile();
   ArchiveReader reader;
   ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
-  reader.SeekOrFail(5, SeekOrigin::Begin);
+  reader.Seek(5, SeekOrigin::Begin);
   SavedPosition saved;
   saved.Save(reader);
-  reader.SeekOrFail(12, SeekOrigin::Begin);
+  reader.Seek(12, SeekOrigin::Begin);
   saved.Restore();
   EXPECT_EQ(reader.Tell(), 5);
 
-  reader.SeekOrFail(12, SeekOrigin::Begin);
+  reader.Seek(12, SeekOrigin::Begin);
   reader.Close();
   ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
   saved.Restore();
@@ -507,7 +510,7 @@ TEST_F(ArchiveReaderTest, OldCommentAndUnknownBlocksAreSteppedOver) {
   EXPECT_STREQ(reader.fileHeader.fileName, "f");
 
   // The embedded comment block: 13 bytes read, its whole size stepped over.
-  reader.SeekOrFail(OldCommentOffset, SeekOrigin::Begin);
+  reader.Seek(OldCommentOffset, SeekOrigin::Begin);
   EXPECT_EQ(reader.ReadBlockHeader(), OldCommentReadSize);
   EXPECT_EQ(reader.currentBlockType, OldCommentType);
   EXPECT_EQ(reader.nextBlockPos, OldCommentOffset + comment.Size());
