@@ -9,7 +9,6 @@
 #include "report/errors.h"
 #include "app/extraction_run.h"
 #include "pack/lz_encoder.h"
-#include "support/crc32.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/extraction_fixture.h"
 #include "testlib/scripted_hooks.h"
@@ -36,19 +35,10 @@ std::string Text(size_t size, int seed) {
 
 void AddEntry(ArchiveFixture& fixture, LzEncoder* encoder, const std::string& name, const std::string& data,
               bool solid) {
-  if (encoder == nullptr) {
+  if (encoder == nullptr)
     fixture.AddFile(name, data);
-    return;
-  }
-  VectorSink packed;
-  ASSERT_TRUE(encoder->EncodeEntry(reinterpret_cast<const uint8_t*>(data.data()), data.size(), solid, packed));
-  PackMethod method;
-  method.method = '3';
-  method.solid = solid;
-  ArchiveWriter& writer = fixture.Writer();
-  ASSERT_TRUE(writer.BeginFile(ArchiveFixture::Info(name), method, data.size()));
-  ASSERT_TRUE(writer.WritePacked(packed.bytes.data(), packed.bytes.size()));
-  ASSERT_TRUE(writer.EndFile(Crc32Of(data.data(), uint32_t(data.size()))));
+  else
+    fixture.AddPackedFile(*encoder, name, data, solid);
 }
 
 int CountLogged(const ScriptedHooks& hooks, const std::string& text) {
