@@ -119,9 +119,9 @@ TEST(EncryptedExtraction, CutInsideAHeaderSaltIsAnUnexpectedEnd) {
     std::vector<std::string> errors;
   };
   const Case cases[] = {
-      {0, ExitCode::Success, {}},
-      {1, ExitCode::Warning, {"Unexpected end of archive"}},
-      {SaltSize - 1, ExitCode::Warning, {"Unexpected end of archive"}},
+      {.saltBytes = 0, .code = ExitCode::Success, .errors = {}},
+      {.saltBytes = 1, .code = ExitCode::Warning, .errors = {"Unexpected end of archive"}},
+      {.saltBytes = SaltSize - 1, .code = ExitCode::Warning, .errors = {"Unexpected end of archive"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saltBytes);

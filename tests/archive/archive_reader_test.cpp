@@ -111,10 +111,12 @@ TEST_F(ArchiveReaderTest, SignatureSearchWindow) {
     bool found;
   };
   const Case cases[] = {
-      {"marker right behind a small stub", 1000, true},
-      {"marker ending at the window's last byte", SignatureSearchWindow - MarkerSize, true},
-      {"marker cut by the window's end", SignatureSearchWindow - MarkerSize + 1, false},
-      {"archive beyond the window", SignatureSearchWindow + 100, false},
+      {.what = "marker right behind a small stub", .stubSize = 1000, .found = true},
+      {.what = "marker ending at the window's last byte", .stubSize = SignatureSearchWindow - MarkerSize,
+       .found = true},
+      {.what = "marker cut by the window's end", .stubSize = SignatureSearchWindow - MarkerSize + 1,
+       .found = false},
+      {.what = "archive beyond the window", .stubSize = SignatureSearchWindow + 100, .found = false},
   };
   for (const Case& c : cases) {
     ArchiveFixture fixture;
@@ -187,10 +189,11 @@ TEST_F(ArchiveReaderTest, UnsupportedEncryption) {
     bool endBlock = true;
   };
   const Case cases[] = {
-      {"encryption version 36", EncryptVersionFlag, {36}, true},
-      {"encryption version 37", EncryptVersionFlag, {37}, false},
+      {.what = "encryption version 36", .flags = EncryptVersionFlag, .extra = {36}, .opens = true},
+      {.what = "encryption version 37", .flags = EncryptVersionFlag, .extra = {37}, .opens = false},
       // No block behind the main header: no salt to read, no password asked.
-      {"encrypted headers", EncryptedHeadersFlag, {}, true, false},
+      {.what = "encrypted headers", .flags = EncryptedHeadersFlag, .extra = {}, .opens = true,
+       .endBlock = false},
   };
   for (const Case& c : cases) {
     Errors().code = ExitCode::Success;
@@ -348,12 +351,14 @@ TEST_F(ArchiveReaderTest, LookAheadSettlesCommentAndVolumeFacts) {
     bool notFirst;
   };
   const Case cases[] = {
-      {0, false, 29, false},
-      {0, true, 29, false},
-      {VolumeFlag | FirstVolumeFlag, false, 29, false},
-      {VolumeFlag, false, 29, true},
-      {VolumeFlag, false, 20, false},  // old volumes carry no first-volume flag
-      {VolumeFlag, true, 20, true},    // a sub-block of a later volume decides
+      {.mainFlags = 0, .comment = false, .unpVer = 29, .notFirst = false},
+      {.mainFlags = 0, .comment = true, .unpVer = 29, .notFirst = false},
+      {.mainFlags = VolumeFlag | FirstVolumeFlag, .comment = false, .unpVer = 29, .notFirst = false},
+      {.mainFlags = VolumeFlag, .comment = false, .unpVer = 29, .notFirst = true},
+      // old volumes carry no first-volume flag
+      {.mainFlags = VolumeFlag, .comment = false, .unpVer = 20, .notFirst = false},
+      // a sub-block of a later volume decides
+      {.mainFlags = VolumeFlag, .comment = true, .unpVer = 20, .notFirst = true},
   };
   for (const Case& c : cases) {
     ArchiveFixture fixture;
