@@ -30,6 +30,10 @@ const uint64_t MaxPlausibleRatio = 2048;
 
 const char16_t* WideOrNull(const char16_t* name) { return WStrAbsent(name) ? nullptr : name; }
 
+VolumeWalk WalkOf(const ExtractOptions& options) {
+  return options.command == RunCommand::Extract ? VolumeWalk::Extraction : VolumeWalk::Test;
+}
+
 struct EntryNames {
   char name[NameBufferSize] = {};
   char16_t nameW[NameBufferSize] = {};
@@ -159,7 +163,8 @@ struct DataPlan {
 // Sends the entry's data through the pipe (and the decoder), checks the CRC
 // and finishes the output file.
 void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReader& reader,
-                 const EntryNames& names, FileHandle& output, const DataPlan& plan) {
+                 const EntryHeader& start, const EntryNames& names, FileHandle& output,
+                 const DataPlan& plan) {
   if (!plan.skipSolid) {
     if (!plan.testOnly && output.IsCharDeviceOrPipe()) {
       // A device name ("nul", "con") would swallow or misplace the data.
@@ -169,19 +174,24 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
     ++run.extractedCount;
   }
 
-  const EntryHeader& start = reader.fileHeader;
-  run.BeginEntry(reader, start, &output, reader.Password());
-  run.testMode = plan.testOnly;
-  run.skipUnpackedCrc = plan.skipSolid;
+  PipeEntry entry;
+  entry.header = &start;
+  entry.password = options.password;
+  entry.output = &output;
+  entry.testMode = plan.testOnly;
+  entry.skipUnpackedCrc = plan.skipSolid;
+  entry.volumeSize = run.volumeSize;
+  entry.walk = WalkOf(options);
+  run.pipe.BeginEntry(reader, entry);
 
   if (!plan.testOnly && !reader.brokenHeader &&
       start.fullPackSize > start.fullUnpSize / MaxPlausibleRatio &&
-      (start.fullUnpSize < LargePreallocation || run.archiveFileSize > start.fullPackSize))
+      (start.fullUnpSize < LargePreallocation || run.volumeSize > start.fullPackSize))
     output.SetSizeAndRewind(ClampedSize(start.fullUnpSize));
 
   if (!(start.flags & SplitBeforeFlag)) {
     if (start.method == StoredMethod) {
-      run.CopyStored(start.fullUnpSize);
+      run.pipe.CopyStored(start.fullUnpSize);
     } else {
       run.decoder->targetSize = ClampedSize(start.fullUnpSize);
       run.decoder->DecodeEntry(start.unpVer, (start.flags & SolidEntryFlag) != 0);
@@ -189,9 +199,13 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   }
   if (reader.IsOpen()) reader.SkipToNextBlock();
 
-  // A volume switch has replaced the header with the one of the last part,
-  // which carries the CRC of the whole file.
-  const EntryHeader& header = reader.fileHeader;
+  const PipeResult& result = run.pipe.Result();
+  run.continuesInNextVolume = result.continuesInNextVolume;
+  run.volumeSwitchFailed = result.volumeSwitchFailed;
+  run.volumeSize = result.volumeSize;
+  // After a volume switch the last part's header, which carries the CRC of
+  // the whole file.
+  const EntryHeader& header = *result.lastPart;
   if (plan.skipSolid) return;
   if (run.volumeSwitchFailed) {
     // The rest of the entry is in a volume the user could not give: it is
@@ -202,8 +216,8 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   }
   // The CRC covers only the bytes decoded; an entry that produced fewer
   // than its header declares is as damaged as one whose CRC differs.
-  const bool shortened = !header.HasUnknownSize() && run.unpackedTotal != header.fullUnpSize;
-  if (shortened || ~run.unpackedCrc != header.fileCrc) {
+  const bool shortened = !header.HasUnknownSize() && result.unpackedTotal != header.fullUnpSize;
+  if (shortened || ~result.unpackedCrc != header.fileCrc) {
     ReportError(LoadText((header.flags & EncryptedFlag) ? MsgEncryptedCrcFailed : MsgCrcFailed),
                 names.name);
     Raise(ExitCode::CrcError);
@@ -246,7 +260,7 @@ bool HandleOtherBlock(ExtractionRun& run, const ExtractOptions& options, Archive
         stop = true;
         return true;
       }
-      if (!OpenNextVolume(reader, nullptr, static_cast<char>(run.runCommandByte))) {
+      if (!OpenNextVolume(reader, WalkOf(options)).opened) {
         Raise(ExitCode::Warning);
         stop = true;
         return true;
@@ -264,9 +278,9 @@ bool HandleOtherBlock(ExtractionRun& run, const ExtractOptions& options, Archive
 
 // The read at the end of a volume whose last entry goes on: the run moves
 // to the next volume, or ends.
-bool ContinueInNextVolume(ExtractionRun& run, ArchiveReader& reader) {
+bool ContinueInNextVolume(ExtractionRun& run, const ExtractOptions& options, ArchiveReader& reader) {
   if (!run.continuesInNextVolume) return false;
-  if (!OpenNextVolume(reader, nullptr, static_cast<char>(run.runCommandByte))) {
+  if (!OpenNextVolume(reader, WalkOf(options)).opened) {
     Raise(ExitCode::Warning);
     return false;
   }
@@ -304,8 +318,8 @@ bool ChooseEntry(ExtractOptions& options, EntryHeader& header, EntryChoice& choi
 
 // The password of an encrypted entry, asked for when none is known yet;
 // false when none is given, which ends the run.
-bool HavePassword(ExtractionRun& run, ArchiveReader& reader, const EntryHeader& header, const char* name) {
-  char* password = reader.PasswordBuffer();
+bool HavePassword(ExtractionRun& run, ExtractOptions& options, const EntryHeader& header, const char* name) {
+  char* password = options.password;
   if (!(header.flags & EncryptedFlag) || password[0] != 0) return true;
   if (Hooks().AskPassword(PasswordFor::Entry, name, password, PasswordBufferSize)) return true;
   run.messageShown = true;
@@ -324,7 +338,7 @@ bool HavePassword(ExtractionRun& run, ArchiveReader& reader, const EntryHeader& 
 // tested or only decoded. False when the run stops (a cancel, no
 // password); `dataRead` tells that the entry's data went through the pipe
 // and the reader is past it.
-bool ProcessEntry(ExtractionRun& run, const ExtractOptions& options, ArchiveReader& reader,
+bool ProcessEntry(ExtractionRun& run, ExtractOptions& options, ArchiveReader& reader,
                   const EntryChoice& choice, bool& dataRead) {
   const EntryHeader& header = reader.fileHeader;
   const char* name = choice.names.name;
@@ -334,7 +348,7 @@ bool ProcessEntry(ExtractionRun& run, const ExtractOptions& options, ArchiveRead
   // The progress line, which also lets a cancel arrive.
   Hooks().ReportFileStart(name, plan.skipSolid);
   if (Interaction().cancelState != CancelState::Running) return false;
-  if (!HavePassword(run, reader, header, name)) return false;
+  if (!HavePassword(run, options, header, name)) return false;
 
   MakeDestination(run, options, choice.names);
   bool extract = !plan.skipSolid && !(header.flags & SplitBeforeFlag);
@@ -365,7 +379,7 @@ bool ProcessEntry(ExtractionRun& run, const ExtractOptions& options, ArchiveRead
     plan.testOnly = true;
     extract = true;
   }
-  if (extract) ExtractData(run, options, reader, choice.names, output, plan);
+  if (extract) ExtractData(run, options, reader, header, choice.names, output, plan);
   dataRead = extract;
   return true;
 }
@@ -387,7 +401,7 @@ bool IsEntrySelected(ExtractOptions& options, const char* name, bool& exact) {
 }
 
 bool ExtractBlock(ExtractionRun& run, ExtractOptions& options, ArchiveReader& reader, uint32_t size) {
-  if (size == 0 && !ContinueInNextVolume(run, reader)) return false;
+  if (size == 0 && !ContinueInNextVolume(run, options, reader)) return false;
   bool stop;
   if (HandleOtherBlock(run, options, reader, stop)) return !stop;
 

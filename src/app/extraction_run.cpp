@@ -21,8 +21,7 @@ ExtractOptions::~ExtractOptions() {
 }
 
 ExtractionRun::ExtractionRun() {
-  Reset();
-  decoder = new (std::nothrow) LzDecoder(*this);
+  decoder = new (std::nothrow) LzDecoder(pipe);
   if (decoder == nullptr || !decoder->AllocateWindow()) MemoryErrorExit();
 }
 
@@ -37,7 +36,6 @@ void Extract(ExtractionRun& run, ExtractOptions& options) {
   // link already inside it.
   ScopedWriteRoot root(options.destPath, options.destPathW);
   run.messageShown = false;
-  run.runCommandByte = static_cast<uint8_t>(options.command);
   options.archiveNames.Rewind();
   while (options.archiveNames.NextCopy(run.archiveName, run.archiveNameW, NameBufferSize))
     ExtractOneArchive(run, options);
@@ -79,7 +77,7 @@ void ExtractOneArchive(ExtractionRun& run, ExtractOptions& options) {
   }
   if (!reader.IsOpen()) return;  // the header password was refused
 
-  run.archiveFileSize = static_cast<uint64_t>(reader.GetLength());
+  run.volumeSize = static_cast<uint64_t>(reader.GetLength());
   run.continuesInNextVolume = false;
   run.lastExtracted = false;
   run.authenticitySeen = false;

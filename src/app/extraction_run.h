@@ -1,5 +1,5 @@
 // One extraction run: the settings it was started with (ExtractOptions) and
-// its state (ExtractionRun, which is also the data pipe for the entries).
+// its state (ExtractionRun, which owns the data pipe for the entries).
 // The run opens each archive, walks its blocks and hands each one to
 // ExtractBlock (entry_extraction.h); the result is the exit code in
 // Errors() and the counters below.
@@ -15,9 +15,9 @@
 class LzDecoder;
 
 // What a run does. The installer always extracts; moq can also test.
-enum class RunCommand : char {
-  Extract = 'X',  // extract with full paths
-  Test = 'T',     // decode and check every selected entry, write nothing
+enum class RunCommand {
+  Extract,  // extract with full paths
+  Test,     // decode and check every selected entry, write nothing
 };
 
 struct ExtractOptions {
@@ -44,14 +44,18 @@ struct ExtractOptions {
   ~ExtractOptions();
 };
 
-class ExtractionRun : public DataPipe {
+class ExtractionRun {
 public:
   // Creates the decoder that lives for the whole run, so that the entries
   // of a solid archive continue its window and tables. Running out of memory
   // for it is the fatal memory error, as for every other allocation.
   ExtractionRun();
+  ExtractionRun(const ExtractionRun&) = delete;
+  ExtractionRun& operator=(const ExtractionRun&) = delete;
   ~ExtractionRun();
 
+  // The entries' data goes through the pipe into the decoder.
+  DataPipe pipe;
   LzDecoder* decoder = nullptr;
   char archiveName[NameBufferSize] = {};
   char16_t archiveNameW[NameBufferSize] = {};
@@ -63,6 +67,14 @@ public:
   char16_t destNameW[NameBufferSize] = {};
   bool messageShown = false;      // an empty result is already explained
   bool authenticitySeen = false;  // an authenticity block in the current volume
+  // The last entry met goes on in the next volume (as its header, or the
+  // pipe after its data, says).
+  bool continuesInNextVolume = false;
+  // The data of the last entry ended in a volume that could not be had.
+  bool volumeSwitchFailed = false;
+  // The size of the volume the progress is measured in: the archive's at
+  // its start, then that of the volume the pipe last moved to.
+  uint64_t volumeSize = 0;
 };
 
 // The installer's run: every entry of the archive in `modulePath` into the

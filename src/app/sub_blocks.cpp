@@ -44,7 +44,7 @@ void ApplySecurity(ArchiveReader& reader, const char* narrow, const char16_t* wi
   EnablePrivileges();
   if (!SetSecurityDescriptor(NamePair(narrow, wide), descriptor.items, size_t(descriptor.count),
                              SecurityPrivilegeHeld())) {
-    ReportError(LoadText(MsgSecurityNotSet), reader.narrowName, narrow);
+    ReportError(LoadText(MsgSecurityNotSet), reader.Name(), narrow);
     Raise(ExitCode::Warning);
   }
 }

@@ -76,7 +76,7 @@ bool ArchiveReader::FindMarker() {
   }
   MemFree(window);
   if (!found) return false;
-  SeekOrFail(sfxOffset, SeekOrigin::Begin);
+  file_.SeekOrFail(sfxOffset, SeekOrigin::Begin);
   return Read(markerBytes, MarkerSize) == int32_t(MarkerSize);
 }
 
@@ -88,7 +88,7 @@ bool ArchiveReader::FindMainHeader() {
   if (!IsMarker(markerBytes)) {
     // The search covers the window from where the probe began, the marker
     // position just read included.
-    SeekOrFail(start, SeekOrigin::Begin);
+    file_.SeekOrFail(start, SeekOrigin::Begin);
     if (!FindMarker()) return false;
   }
 
@@ -178,13 +178,13 @@ bool ArchiveReader::StartEncryptedHeader(uint64_t previousNext) {
     EndOfBlocks(previousNext, saltRead > 0);
     return false;
   }
-  if (password_[0] == 0 && !Hooks().AskPassword(PasswordFor::ArchiveHeaders, narrowName, password_, PasswordBufferSize)) {
+  if (password_[0] == 0 && !Hooks().AskPassword(PasswordFor::ArchiveHeaders, Name(), password_, PasswordBufferSize)) {
     // A cancel stops the program, unless a user break cannot end it yet;
     // a password that nobody could be asked for ends this archive. Either
     // way the reading fails on the closed file.
     Close();
     if (Interaction().cancelState == CancelState::Running)
-      ReportPasswordNeeded(narrowName);
+      ReportPasswordNeeded(Name());
     else
       FatalExit(ExitCode::UserBreak);
     return false;
@@ -219,8 +219,16 @@ void ArchiveReader::EndOfBlocks(uint64_t previousNext, bool insideBlock) {
 }
 
 uint32_t ArchiveReader::RefuseHeaderPassword() {
-  ReportError(LoadText(MsgEncryptedCrcFailed), narrowName);
+  ReportError(LoadText(MsgEncryptedCrcFailed), Name());
   Close();
+  brokenHeader = true;
+  Raise(ExitCode::CrcError);
+  return 0;
+}
+
+// The header's own fields cannot be trusted, not even its name.
+uint32_t ArchiveReader::RejectCorruptHeader() {
+  ReportCorruptHeader("???");
   brokenHeader = true;
   Raise(ExitCode::CrcError);
   return 0;
@@ -249,11 +257,7 @@ uint32_t ArchiveReader::ReadBlockHeader() {
   DecodeBlockHeader(buffer, blockHeader);
   if (blockHeader.headSize < BlockHeaderSize) {
     // Decrypted with a wrong key, any size can come out.
-    if (headerEncrypted_) return RefuseHeaderPassword();
-    ReportCorruptHeader("???");
-    brokenHeader = true;
-    Raise(ExitCode::CrcError);
-    return 0;
+    return headerEncrypted_ ? RefuseHeaderPassword() : RejectCorruptHeader();
   }
 
   const bool oldComment = blockHeader.headType == OldCommentType ||
@@ -283,10 +287,7 @@ uint32_t ArchiveReader::ReadBlockHeader() {
       if (!wrongKey && header.fullPackSize > UINT64_MAX - nextBlockPos) {
         // The next block's position would wrap to anywhere in the file, and
         // every entry met from there would read to the end of the file again.
-        ReportCorruptHeader("???");
-        brokenHeader = true;
-        Raise(ExitCode::CrcError);
-        return 0;
+        return RejectCorruptHeader();
       }
       nextBlockPos += header.fullPackSize;
       if (!wrongKey && header.headCrc != ComputedEntryHeaderCrc(buffer, header)) {
@@ -314,12 +315,7 @@ uint32_t ArchiveReader::ReadBlockHeader() {
     if (lastHeaderCrc != blockHeader.headCrc && !EndsInReservedSpace()) return RefuseHeaderPassword();
   }
 
-  if (nextBlockPos <= curBlockPos) {
-    ReportCorruptHeader("???");
-    brokenHeader = true;
-    Raise(ExitCode::CrcError);
-    return 0;
-  }
+  if (nextBlockPos <= curBlockPos) return RejectCorruptHeader();
   return uint32_t(buffer.size);
 }
 
@@ -331,7 +327,7 @@ void ArchiveReader::SkipToNextBlock() {
   uint64_t target = nextBlockPos;
   const uint64_t length = uint64_t(GetLength());
   if (target > length) target = length + 1;
-  SeekOrFail(int64_t(target), SeekOrigin::Begin);
+  file_.SeekOrFail(int64_t(target), SeekOrigin::Begin);
 }
 
 uint32_t ArchiveReader::FindBlockOfType(uint8_t type) {
@@ -365,10 +361,10 @@ bool ArchiveReader::ReopenAsVolume() {
 void SavedPosition::Save(ArchiveReader& reader) {
   reader_ = &reader;
   position_ = reader.Tell();
-  timesClosed_ = reader.timesClosed;
+  timesClosed_ = reader.file_.timesClosed;
 }
 
 void SavedPosition::Restore() {
-  if (reader_ != nullptr && reader_->timesClosed == timesClosed_)
+  if (reader_ != nullptr && reader_->file_.timesClosed == timesClosed_)
     reader_->Seek(position_, SeekOrigin::Begin);
 }

@@ -1,6 +1,8 @@
-// An open archive: a file handle that finds the archive inside a larger file
-// (the installer's own module), decodes its blocks one at a time, checks
-// their header CRCs and moves from block to block.
+// An open archive: the file that holds it (the archive may lie inside a
+// larger file, the installer's own module), its blocks decoded one at a
+// time with their header CRCs checked, and the moves from block to block.
+// The reader owns its file and offers only what walking an archive needs;
+// a volume switch reopens that file on the next volume.
 //
 // Walking an archive is a loop of ReadBlockHeader and then either
 // SkipToNextBlock or reading the block's data: ReadBlockHeader never seeks
@@ -9,21 +11,39 @@
 
 #include <cstdint>
 
-#include "archive/data_pipe.h"
 #include "archive/format.h"
 #include "crypt/key_derivation.h"
 #include "fs/file_handle.h"
 
 class HeaderBuffer;
 
-class ArchiveReader : public FileHandle {
+class ArchiveReader {
 public:
   // `password` is the run's password buffer (PasswordBufferSize bytes), the
   // only setting the reader uses; a prompt for the header password stores
   // its answer there. Without one the reader uses an empty buffer of its
   // own. The file is not opened.
   explicit ArchiveReader(char* password = nullptr);
-  ~ArchiveReader() override;
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+  ~ArchiveReader();
+
+  // The archive's file, as FileHandle does them. Open and OpenOrReport
+  // leave the reader at the file's start without looking at its contents.
+  bool Open(const char* name, const char16_t* wideName) { return file_.Open(name, wideName); }
+  bool OpenOrReport(const char* name, const char16_t* wideName) { return file_.OpenOrReport(name, wideName); }
+  bool Close() { return file_.Close(); }
+  bool IsOpen() const { return file_.IsOpen(); }
+  // Reads the data of the current block (or anything else: the position
+  // is the caller's until the next ReadBlockHeader).
+  int32_t Read(void* buffer, uint32_t size) { return file_.Read(buffer, size); }
+  bool Seek(int64_t offset, SeekOrigin origin) { return file_.Seek(offset, origin); }
+  int64_t Tell() { return file_.Tell(); }
+  int64_t GetLength() { return file_.GetLength(); }
+  // The names the current volume was opened with; the wide one is empty
+  // when none was given.
+  const char* Name() const { return file_.narrowName; }
+  const char16_t* WideName() const { return file_.wideName; }
 
   // Opens `name` (reporting "Cannot open %s" on failure) and checks it is an
   // archive; when it is not, reports so and closes the file.
@@ -56,7 +76,6 @@ public:
   bool ReopenAsVolume();
 
   const char* Password() const { return password_; }
-  char* PasswordBuffer() { return password_; }
 
   BlockHeader blockHeader;
   ArchiveHeader mainHeader;
@@ -78,10 +97,9 @@ public:
   uint8_t headerSalt[SaltSize] = {};
   // Key of the current encrypted header.
   KeySlot headerCipher;
-  // Unpacks comment and sub-block data.
-  DataPipe subPipe;
-
 private:
+  friend class SavedPosition;
+
   bool FindMarker();
   void LookAheadForVolume();
   // Reads the next header's salt and derives its key. False at the end of
@@ -93,12 +111,17 @@ private:
   void EndOfBlocks(uint64_t previousNext, bool insideBlock);
   void Fill(HeaderBuffer& buffer, uint32_t count);
   bool EndsInReservedSpace();
+  // A header that cannot be taken: reported (as decrypted with a wrong
+  // password, or as corrupt), the archive marked broken and the exit code
+  // raised. Both return 0, ReadBlockHeader's "no block".
   uint32_t RefuseHeaderPassword();
+  uint32_t RejectCorruptHeader();
   void ReportCorruptHeader(const char* name);
 
   // The header being read is encrypted.
   bool headerEncrypted_ = false;
 
+  FileHandle file_;
   char ownPassword_[PasswordBufferSize] = {};
   char* password_;
 };

@@ -1,6 +1,7 @@
 #include "archive/comment.h"
 
 #include "archive/archive_reader.h"
+#include "archive/data_pipe.h"
 #include "report/errors.h"
 #include "report/hooks.h"
 #include "report/messages.h"
@@ -78,14 +79,18 @@ bool UnpackSubBlockData(ArchiveReader& reader, ByteArray* data, FileHandle* outp
   if (toMemory && (data == nullptr || unpSize > MaxSubBlockMemorySize)) return DataFailed(header, data);
   if ((header.flags & EncryptedFlag) && reader.Password()[0] == 0) return false;
 
-  DataPipe& pipe = reader.subPipe;
-  pipe.Reset();
+  PipeEntry entry;
+  entry.header = &header;
+  entry.password = reader.Password();
+  entry.output = output;
   if (toMemory) {
     data->Resize(int32_t(unpSize));
-    pipe.SetMemoryOutput(data->items, unpSize);
+    entry.memory = data->items;
+    entry.memorySize = unpSize;
   }
-  pipe.BeginEntry(reader, header, output, reader.Password());
-  pipe.showProgress = false;
+  entry.showProgress = false;
+  DataPipe pipe;
+  pipe.BeginEntry(reader, entry);
 
   if (header.method == StoredMethod) {
     pipe.CopyStored(unpSize);
@@ -99,6 +104,7 @@ bool UnpackSubBlockData(ArchiveReader& reader, ByteArray* data, FileHandle* outp
     DeleteObject(decoder);
   }
   // Fewer bytes than declared would leave memory that no CRC covered.
-  if (~pipe.unpackedCrc != header.fileCrc || pipe.unpackedTotal != unpSize) return DataFailed(header, data);
+  const PipeResult& result = pipe.Result();
+  if (~result.unpackedCrc != header.fileCrc || result.unpackedTotal != unpSize) return DataFailed(header, data);
   return true;
 }

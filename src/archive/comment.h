@@ -1,7 +1,7 @@
 // The archive comment (the installer script) and the data of sub-blocks in
-// general. Sub-block data is packed like entry data and goes through the
-// reader's own pipe (`subPipe`) and a decoder made for that one block, so
-// it never shares decoder state with the entries.
+// general. Sub-block data is packed like entry data and goes through a
+// pipe and a decoder made for that one block, so it never shares decoder
+// state with the entries.
 #pragma once
 
 #include <cstdint>

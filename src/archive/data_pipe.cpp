@@ -1,13 +1,11 @@
 // The data pipe between the archive file and the decoders.
-//
-// CRCs are kept in running form (never complemented here); whoever checks
-// one compares its complement with the header's `fileCrc`.
 #include "archive/data_pipe.h"
 
 #include "archive/archive_reader.h"
 #include "archive/volume_switch.h"
 #include "report/errors.h"
 #include "report/hooks.h"
+#include "report/messages.h"
 #include "report/user_break.h"
 #include "support/crc32.h"
 #include "support/memory.h"
@@ -18,69 +16,62 @@ constexpr uint32_t StoredCopyBufferSize = 65536;
 
 }  // namespace
 
-void DataPipe::Reset() {
-  archive = nullptr;
-  output = nullptr;
-  packedLeft = 0;
-  continuesInNextVolume = false;
-  volumeSwitchFailed = false;
-  runCommandByte = 0;
-  memoryOutput = false;
-  memoryOutputPos = nullptr;
-  memoryOutputLeft = 0;
-  testMode = false;
-  skipUnpackedCrc = false;
-  showProgress = true;
-  header_ = nullptr;
-  packedReadTotal = 0;
-  unpackedTotal = 0;
-  archiveFileSize = 0;
-  unpackedCrc = 0xFFFFFFFFu;
-  packedCrc = 0xFFFFFFFFu;
-  decryptVersion = 0;
-}
-
-void DataPipe::BeginEntry(ArchiveReader& reader, const EntryHeader& header, FileHandle* entryOutput,
-                          const char* password) {
-  archive = &reader;
-  output = entryOutput;
-  header_ = &header;
-  packedLeft = ClampedSize(header.fullPackSize);
-  continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
-  volumeSwitchFailed = false;
-  packedReadTotal = 0;
-  unpackedTotal = 0;
-  unpackedCrc = 0xFFFFFFFFu;
-  packedCrc = 0xFFFFFFFFu;
-  const bool encrypted = (header.flags & EncryptedFlag) != 0;
-  SetDecryption(encrypted ? header.unpVer : 0, password, (header.flags & SaltFlag) ? header.salt : nullptr,
-                header.unpVer >= UnpackVersionLongPasswords);
-}
-
-void DataPipe::SetMemoryOutput(uint8_t* buffer, uint32_t capacity) {
-  memoryOutput = true;
-  memoryOutputPos = buffer;
-  memoryOutputLeft = capacity;
-}
-
 DataPipe::~DataPipe() {
-  WipeKeySlot(decryptContext);
+  WipeKeySlot(decryptContext_);
 }
 
-void DataPipe::SetDecryption(int32_t version, const char* password, const uint8_t* salt,
-                             bool versionIs36OrMore) {
-  decryptVersion = (password != nullptr && password[0] != 0) ? version : 0;
-  DeriveKey(decryptContext, password, salt, versionIs36OrMore, version < UnpackVersionLz);
+void DataPipe::BeginEntry(ArchiveReader& reader, const PipeEntry& entry) {
+  const EntryHeader& header = *entry.header;
+  archive_ = &reader;
+  entry_ = entry;
+  result_ = PipeResult();
+  result_.packedLeft = ClampedSize(header.fullPackSize);
+  result_.continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
+  result_.lastPart = &header;
+  result_.volumeSize = entry.volumeSize;
+  // Entries without a password are not decrypted.
+  const bool encrypted = (header.flags & EncryptedFlag) != 0;
+  const int32_t version = encrypted ? header.unpVer : 0;
+  const char* password = entry.password;
+  decryptVersion_ = (password != nullptr && password[0] != 0) ? version : 0;
+  DeriveKey(decryptContext_, password, (header.flags & SaltFlag) ? header.salt : nullptr,
+            header.unpVer >= UnpackVersionLongPasswords, version < UnpackVersionLz);
 }
 
 void DataPipe::ReportProgress() {
-  if (!showProgress || archive == nullptr) return;
-  Hooks().UpdateProgress(archiveFileSize, archive->curBlockPos + uint64_t(packedReadTotal),
-                         archive->fileHeader.fullUnpSize, unpackedTotal);
+  if (!entry_.showProgress || archive_ == nullptr) return;
+  Hooks().UpdateProgress(result_.volumeSize, archive_->curBlockPos + uint64_t(result_.packedRead),
+                         result_.lastPart->fullUnpSize, result_.unpackedTotal);
+}
+
+bool DataPipe::SwitchVolume() {
+  const EntryHeader& part = *result_.lastPart;
+  // A part that continues carries the CRC of its own packed bytes; a wrong
+  // one is only reported, the entry's own CRC decides its fate.
+  if (part.unpVer >= 20 && part.fileCrc != 0xFFFFFFFFu && ~result_.packedCrc != part.fileCrc)
+    ReportError(LoadText(MsgPackedCrcFailed), part.fileName);
+  const NextVolume next = OpenNextVolume(*archive_, entry_.walk);
+  if (!next.opened) {
+    result_.volumeSwitchFailed = true;
+    return false;
+  }
+  if (next.continuation != nullptr) {
+    result_.lastPart = next.continuation;
+    result_.continuesInNextVolume = (next.continuation->flags & SplitAfterFlag) != 0;
+    result_.packedLeft = ClampedSize(next.continuation->fullPackSize);
+  } else {
+    // The entry ends here, short of its data.
+    result_.continuesInNextVolume = false;
+    result_.packedLeft = 0;
+  }
+  result_.volumeSize = uint64_t(archive_->GetLength());
+  result_.packedRead = 0;
+  result_.packedCrc = 0xFFFFFFFFu;
+  return true;
 }
 
 int32_t DataPipe::ReadPacked(uint8_t* buffer, int32_t count) {
-  if (archive == nullptr) return -1;
+  if (archive_ == nullptr) return -1;
   const int32_t capacity = count;
   int32_t total = 0;
   uint8_t* dest = buffer;
@@ -88,54 +79,53 @@ int32_t DataPipe::ReadPacked(uint8_t* buffer, int32_t count) {
   while (count > 0) {
     // A packed size of 2^63 or more arrives here negative: nothing is read
     // for it, and the entry ends as damaged.
-    const int32_t n = packedLeft <= 0 ? 0 : packedLeft < count ? int32_t(packedLeft) : count;
-    if (!archive->IsOpen()) return -1;
-    result = n > 0 ? archive->Read(dest, uint32_t(n)) : 0;
+    const int64_t left = result_.packedLeft;
+    const int32_t n = left <= 0 ? 0 : left < count ? int32_t(left) : count;
+    if (!archive_->IsOpen()) return -1;
+    result = n > 0 ? archive_->Read(dest, uint32_t(n)) : 0;
     if (result < 0) break;
-    if (header_->flags & SplitAfterFlag) packedCrc = UpdateCrc32(packedCrc, dest, uint32_t(result));
-    packedReadTotal += result;
+    if (result_.lastPart->flags & SplitAfterFlag)
+      result_.packedCrc = UpdateCrc32(result_.packedCrc, dest, uint32_t(result));
+    result_.packedRead += result;
     total += result;
     dest += result;
     count -= result;
-    packedLeft -= result;
-    if (packedLeft != 0 || !continuesInNextVolume) break;
+    result_.packedLeft -= result;
+    if (result_.packedLeft != 0 || !result_.continuesInNextVolume) break;
     // The part is used up and the entry goes on: switch now, even when the
     // request is already satisfied, so the next read starts in the new part.
-    if (!OpenNextVolume(*archive, this, char(runCommandByte))) {
-      volumeSwitchFailed = true;
-      return -1;
-    }
+    if (!SwitchVolume()) return -1;
   }
   ReportProgress();
   if (result < 0) {
     CheckUserBreak();
     return -1;
   }
-  if (decryptVersion != 0) {
+  if (decryptVersion_ != 0) {
     // The last read of an entry may end inside a cipher block; its padding
     // is decrypted along with it, but never beyond the caller's buffer.
     int64_t run = (int64_t(total) + aes::BlockSize - 1) & ~int64_t(aes::BlockSize - 1);
     if (run > capacity) run = capacity;
-    DecryptInPlace(decryptContext, buffer, int32_t(run));
+    DecryptInPlace(decryptContext_, buffer, int32_t(run));
   }
   CheckUserBreak();
   return total;
 }
 
 void DataPipe::WriteUnpacked(const uint8_t* data, uint32_t count) {
-  if (memoryOutput) {
+  if (entry_.memory != nullptr) {
     // A chunk that does not fit is dropped whole; the count and the CRC
     // still cover it, so the caller's CRC check judges the real data.
-    if (count <= memoryOutputLeft) {
-      MemCopy(memoryOutputPos, data, count);
-      memoryOutputPos += count;
-      memoryOutputLeft -= count;
+    if (count <= entry_.memorySize) {
+      MemCopy(entry_.memory, data, count);
+      entry_.memory += count;
+      entry_.memorySize -= count;
     }
-  } else if (!testMode && output != nullptr) {
-    output->Write(data, count);
+  } else if (!entry_.testMode && entry_.output != nullptr) {
+    entry_.output->Write(data, count);
   }
-  unpackedTotal += count;
-  if (!skipUnpackedCrc) unpackedCrc = UpdateCrc32(unpackedCrc, data, count);
+  result_.unpackedTotal += count;
+  if (!entry_.skipUnpackedCrc) result_.unpackedCrc = UpdateCrc32(result_.unpackedCrc, data, count);
   CheckUserBreak();
 }
 

@@ -6,12 +6,15 @@
 // mode), counted and checksummed. Both directions end with the process-wide
 // user-break check.
 //
-// The extraction run extends DataPipe (the run is the pipe for the
-// entries); every ArchiveReader owns a second one for sub-block data.
+// What the pipe is to do with an entry is one record (PipeEntry) given to
+// BeginEntry; what it did is another (PipeResult), read back after the
+// data. The extraction run keeps one pipe for its entries; sub-block data
+// goes through a pipe of its own.
 #pragma once
 
 #include <cstdint>
 
+#include "archive/volume_switch.h"
 #include "crypt/key_derivation.h"
 #include "unpack/packed_io.h"
 
@@ -26,29 +29,64 @@ inline int64_t ClampedSize(uint64_t size) {
   return size > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(size);
 }
 
+// The entry (or sub-block) whose data goes through the pipe next.
+struct PipeEntry {
+  // Its header: the packed size, the continuation, the decryption and the
+  // size shown in the progress come from it.
+  const EntryHeader* header = nullptr;
+  // The key of an encrypted entry is derived from it; null or empty: the
+  // data is not decrypted.
+  const char* password = nullptr;
+  // Where the unpacked bytes go: the memory buffer when there is one, else
+  // the file when there is one and this is no test, else nowhere.
+  FileHandle* output = nullptr;
+  uint8_t* memory = nullptr;
+  uint32_t memorySize = 0;
+  bool testMode = false;
+  // Not wanted, only decoded to keep a solid archive in step.
+  bool skipUnpackedCrc = false;
+  bool showProgress = true;
+  // The size of the volume the data starts in, for the progress.
+  uint64_t volumeSize = 0;
+  VolumeWalk walk = VolumeWalk::Test;
+};
+
+// What the pipe did with the entry's data so far. CRCs are kept in running
+// form (never complemented); whoever checks one compares its complement
+// with a header's `fileCrc`.
+struct PipeResult {
+  uint64_t unpackedTotal = 0;
+  uint32_t unpackedCrc = 0xFFFFFFFFu;
+  // Of the part in the current volume: what is still to read, what was
+  // read, and the CRC of what was read (kept only for a part that goes on
+  // in the next volume).
+  int64_t packedLeft = 0;
+  int64_t packedRead = 0;
+  uint32_t packedCrc = 0xFFFFFFFFu;
+  bool continuesInNextVolume = false;
+  // The rest of the entry is in a volume that could not be had.
+  bool volumeSwitchFailed = false;
+  // The header of the part the data got to: after a volume switch the
+  // continuation's, which carries the CRC of the whole entry.
+  const EntryHeader* lastPart = nullptr;
+  // The size of the volume the data got to.
+  uint64_t volumeSize = 0;
+};
+
 class DataPipe : public PackedIo {
 public:
-  DataPipe() { Reset(); }
+  DataPipe() = default;
   DataPipe(const DataPipe&) = delete;
   DataPipe& operator=(const DataPipe&) = delete;
   ~DataPipe();
 
-  // Every field back to its starting value.
-  void Reset();
-  // Ready for the data of the entry (or sub-block) that `header` describes,
-  // with `reader` at its first byte: the counts and CRCs start over, the
-  // packed size and the continuation come from the header, and an
-  // encrypted entry's key is derived from `password`. The data goes to
-  // `output` (null: nowhere, or the memory output). `header` is watched
-  // for the rest of the entry: a volume switch rewrites the reader's file
-  // header with the next part's.
-  void BeginEntry(ArchiveReader& reader, const EntryHeader& header, FileHandle* output,
-                  const char* password);
-  void SetMemoryOutput(uint8_t* buffer, uint32_t capacity);
-  // Sets up the key of the next entry's data. Entries with `version` 0, or
-  // without a password, are not decrypted.
-  void SetDecryption(int32_t version, const char* password, const uint8_t* salt,
-                     bool versionIs36OrMore);
+  // Ready for the data of `entry`, with `reader` at its first byte: the
+  // counts and CRCs start over, the packed size and the continuation come
+  // from the header, and an encrypted entry's key is derived.
+  void BeginEntry(ArchiveReader& reader, const PipeEntry& entry);
+  const PipeResult& Result() const { return result_; }
+  // The data is decrypted on its way in.
+  bool Decrypting() const { return decryptVersion_ != 0; }
 
   // The bytes placed in `buffer`: 0 when the entry's packed data is used up,
   // -1 on failure (archive closed, read error, a volume switch that failed).
@@ -65,28 +103,14 @@ public:
   // and a crossing into the next volume are always completed.
   void CopyStored(uint64_t unpackedSize);
 
-  ArchiveReader* archive;
-  FileHandle* output;
-  int64_t packedLeft;
-  bool continuesInNextVolume;
-  bool volumeSwitchFailed;
-  uint8_t runCommandByte;
-  bool memoryOutput;
-  uint8_t* memoryOutputPos;
-  uint32_t memoryOutputLeft;
-  bool testMode;
-  bool skipUnpackedCrc;
-  bool showProgress;
-  int64_t packedReadTotal;
-  uint64_t unpackedTotal;
-  uint64_t archiveFileSize;
-  uint32_t unpackedCrc;
-  uint32_t packedCrc;
-  int32_t decryptVersion;
-  KeySlot decryptContext;
-
 private:
+  // Moves on to the part in the next volume; false when it cannot be had.
+  bool SwitchVolume();
   void ReportProgress();
 
-  const EntryHeader* header_;
+  ArchiveReader* archive_ = nullptr;
+  PipeEntry entry_;
+  PipeResult result_;
+  int32_t decryptVersion_ = 0;
+  KeySlot decryptContext_;
 };

@@ -1,12 +1,11 @@
 // The switch from one volume to the next. The reader object stays the same;
-// its file, its names and the facts ProbeArchive reads change. What carries
-// over is the entry being extracted: its header record is replaced by the
-// continuation header in the new volume, and the pipe's counters restart
-// there.
+// its file, its names and the facts ProbeArchive reads change. An entry that
+// goes on is found again in the new volume; what that means for the data
+// being read (the counts that restart, the header that now holds the
+// entry's CRC) is for the data pipe to take from the result.
 #include "archive/volume_switch.h"
 
 #include "archive/archive_reader.h"
-#include "archive/data_pipe.h"
 #include "archive/volume_names.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
@@ -44,23 +43,17 @@ bool OpenOrAskForVolume(ArchiveReader& reader, const char* previousName, char* n
 
 }  // namespace
 
-bool OpenNextVolume(ArchiveReader& reader, DataPipe* pipe, char command) {
+NextVolume OpenNextVolume(ArchiveReader& reader, VolumeWalk walk) {
   const uint32_t fromType = reader.currentBlockType;
   const bool onSubBlock = fromType == SubBlockType;
-  EntryHeader& header = onSubBlock ? reader.subHeader : reader.fileHeader;
+  const EntryHeader& header = onSubBlock ? reader.subHeader : reader.fileHeader;
   const bool continued = (fromType == FileHeaderType || onSubBlock) && (header.flags & SplitAfterFlag);
-
-  // A part that continues carries the CRC of its own packed bytes; a wrong
-  // one is only reported, the entry's own CRC decides its fate.
-  if (pipe != nullptr && continued && header.unpVer >= 20 && header.fileCrc != 0xFFFFFFFFu &&
-      ~pipe->packedCrc != header.fileCrc)
-    ReportError(LoadText(MsgPackedCrcFailed), header.fileName);
 
   const int64_t position = reader.Tell();
   char previousName[NameBufferSize];
   char16_t previousNameW[NameBufferSize];
-  StrCopyZ(previousName, reader.narrowName, sizeof previousName);
-  WStrCopyZ(previousNameW, reader.wideName, NameBufferSize);
+  StrCopyZ(previousName, reader.Name(), sizeof previousName);
+  WStrCopyZ(previousNameW, reader.WideName(), NameBufferSize);
   reader.Close();
 
   char name[NameBufferSize];
@@ -69,15 +62,15 @@ bool OpenNextVolume(ArchiveReader& reader, DataPipe* pipe, char command) {
   NextVolumeName(name, !(reader.mainHeader.flags & NewNumberingFlag));
   if (!WStrAbsent(previousNameW)) NextVolumeNameW(previousName, name, previousNameW, nameW);
 
+  NextVolume next;
   if (!OpenOrAskForVolume(reader, previousName, name, nameW)) {
     ReportError(LoadText(MsgVolumeAbsent));
     if (reader.Open(previousName, WideOrNull(previousNameW))) reader.Seek(position, SeekOrigin::Begin);
-    return false;
+    return next;
   }
+  next.opened = true;
   reader.ReopenAsVolume();
-  // Only an extraction names the volume it goes on with; the line of other
-  // runs has no text, and is not shown.
-  const char* line = LoadText(command == 'X' ? MsgExtractingFrom : MsgTestVolume);
+  const char* line = LoadText(walk == VolumeWalk::Extraction ? MsgExtractingFrom : MsgTestVolume);
   if (line[0] != 0) LogMessage(line, NamePart(name));
 
   bool found;
@@ -94,18 +87,6 @@ bool OpenNextVolume(ArchiveReader& reader, DataPipe* pipe, char command) {
     if (file.hostOs > LastWindowsHostOs) file.fileAttr = file.IsDirectory() ? DirectoryAttribute : ArchiveAttribute;
     reader.Seek(static_cast<int64_t>(reader.nextBlockPos - file.fullPackSize), SeekOrigin::Begin);
   }
-
-  if (pipe != nullptr) {
-    if (fromType == EndArchiveType || (continued && !found)) {
-      pipe->continuesInNextVolume = false;
-      if (continued) pipe->packedLeft = 0;
-    } else {
-      pipe->continuesInNextVolume = (header.flags & SplitAfterFlag) != 0;
-      pipe->packedLeft = ClampedSize(header.fullPackSize);
-    }
-    pipe->archiveFileSize = uint64_t(reader.GetLength());
-    pipe->packedReadTotal = 0;
-    pipe->packedCrc = 0xFFFFFFFFu;
-  }
-  return true;
+  if (continued && found) next.continuation = &header;
+  return next;
 }

@@ -189,7 +189,7 @@ void ReadEntries(ArchiveReader& reader, Listing& listing) {
       if (StrEqual(reader.subHeader.fileName, "CMT")) facts.comment = true;
     } else if (reader.currentBlockType == EndArchiveType) {
       if (!(reader.endHeader.flags & NextVolumeFlag)) break;
-      if (!OpenNextVolume(reader, nullptr, 'L')) {
+      if (!OpenNextVolume(reader, VolumeWalk::Test).opened) {
         facts.nextVolumeMissing = true;
         Raise(ExitCode::Warning);
         break;

@@ -122,8 +122,6 @@ public:
 
   // Offset in the first sink where the marker was written.
   uint64_t ArchiveStart() const { return archiveStart_; }
-  // Volumes begun so far (1 for an archive in one file).
-  uint32_t VolumeCount() const { return volumes_.Count(); }
   // A write, a rewrite or the next volume failed: the archive cannot be
   // finished, and every later call fails too.
   bool Failed() const { return stage_ == Stage::Failed; }

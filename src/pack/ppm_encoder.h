@@ -72,7 +72,6 @@ public:
   // Bytes finished so far; the caller takes them.
   std::vector<uint8_t>& Bytes() { return coder.bytes; }
 
-  uint32_t Order() const { return order; }
   const PpmModel& Model() const { return *model; }
   const PpmEncoderStats& Stats() const { return stats; }
   // The byte that occurs least in `data`: the cheapest escape.

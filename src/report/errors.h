@@ -47,7 +47,10 @@ struct ErrorState {
   bool noRetryPrompt = false;
 };
 
-// The one process-wide error state.
+// The one process-wide error state. It stays global because the exit code
+// is the process's: every layer raises it, and the fatal exits (out of
+// memory, a write that cannot go on, a cancel) end the process with it from
+// any depth, where no caller could have handed it over.
 ErrorState& Errors();
 
 // Combines `code` into Errors().code. Warning and UserBreak are taken only

@@ -26,7 +26,9 @@ struct InteractionFields {
   void* messageOwner = nullptr;
 };
 
-// The process-wide interaction fields.
+// The process-wide interaction fields. They stay global because a cancel
+// comes from a window procedure, which the system calls, and is seen by the
+// user-break check deep inside the decoders, which know no run.
 InteractionFields& Interaction();
 
 // Size of the path buffers handed to AskNextVolume and AskReplace.

@@ -9,7 +9,6 @@
 #include "report/errors.h"
 #include "app/extraction_run.h"
 #include "pack/lz_encoder.h"
-#include "support/crc32.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/extraction_fixture.h"
 #include "testlib/scripted_hooks.h"
@@ -36,19 +35,10 @@ std::string Text(size_t size, int seed) {
 
 void AddEntry(ArchiveFixture& fixture, LzEncoder* encoder, const std::string& name, const std::string& data,
               bool solid) {
-  if (encoder == nullptr) {
+  if (encoder == nullptr)
     fixture.AddFile(name, data);
-    return;
-  }
-  VectorSink packed;
-  ASSERT_TRUE(encoder->EncodeEntry(reinterpret_cast<const uint8_t*>(data.data()), data.size(), solid, packed));
-  PackMethod method;
-  method.method = '3';
-  method.solid = solid;
-  ArchiveWriter& writer = fixture.Writer();
-  ASSERT_TRUE(writer.BeginFile(ArchiveFixture::Info(name), method, data.size()));
-  ASSERT_TRUE(writer.WritePacked(packed.bytes.data(), packed.bytes.size()));
-  ASSERT_TRUE(writer.EndFile(Crc32Of(data.data(), uint32_t(data.size()))));
+  else
+    fixture.AddPackedFile(*encoder, name, data, solid);
 }
 
 int CountLogged(const ScriptedHooks& hooks, const std::string& text) {
@@ -86,7 +76,7 @@ TEST(EncryptedExtraction, RoundTripsStoredAndPackedSolidAndNotWithAndWithoutHead
         EXPECT_EQ(run.Read("dir/long.txt"), contents[2]);
         EXPECT_TRUE(hooks.Errors().empty());
         // Asked once: for the headers, or for the first entry.
-        EXPECT_EQ(CountLogged(hooks, "password "), 1);
+        EXPECT_EQ(CountLogged(hooks, "password: "), 1);
         EXPECT_TRUE(hooks.Logged(headers ? "headers password: " + run.dir.Path("archive.moq") : "entry password: empty.txt"));
       }
     }
@@ -129,9 +119,9 @@ TEST(EncryptedExtraction, CutInsideAHeaderSaltIsAnUnexpectedEnd) {
     std::vector<std::string> errors;
   };
   const Case cases[] = {
-      {0, ExitCode::Success, {}},
-      {1, ExitCode::Warning, {"Unexpected end of archive"}},
-      {SaltSize - 1, ExitCode::Warning, {"Unexpected end of archive"}},
+      {.saltBytes = 0, .code = ExitCode::Success, .errors = {}},
+      {.saltBytes = 1, .code = ExitCode::Warning, .errors = {"Unexpected end of archive"}},
+      {.saltBytes = SaltSize - 1, .code = ExitCode::Warning, .errors = {"Unexpected end of archive"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saltBytes);

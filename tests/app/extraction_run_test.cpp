@@ -17,7 +17,6 @@
 #include "format/block_layout.h"
 #include "format/file_attributes.h"
 #include "report/messages.h"
-#include "support/crc32.h"
 #include "support/strings.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/extraction_fixture.h"
@@ -30,6 +29,30 @@ struct ExtractionRunTest : ::testing::Test {
   ScriptedHooks hooks;
   ExtractionFixture run;
 };
+
+// A header field changed after the archive was written, with the header's
+// CRC made whole again: the entry as an unusual, or damaged, archive holds
+// it.
+using HeaderChange = std::function<void(ArchiveFixture&, uint64_t)>;
+
+void ChangeHeader(ArchiveFixture& fixture, uint64_t entry, const HeaderChange& change) {
+  change(fixture, entry);
+  fixture.FixHeaderCrc(entry);
+}
+
+// Ends `fixture` as an archive of the one entry `name`, whose header
+// `change` alters; the entry's offset.
+uint64_t OneChangedEntry(ArchiveFixture& fixture, const char* name, const std::string& data,
+                         const HeaderChange& change) {
+  const uint64_t entry = fixture.AddFile(name, data);
+  fixture.End();
+  ChangeHeader(fixture, entry, change);
+  return entry;
+}
+
+void WrongDataCrc(ArchiveFixture& fixture, uint64_t entry) {
+  fixture.Put32(entry + FileCrcOffset, 0x12345678);
+}
 
 TEST_F(ExtractionRunTest, FilesAndFoldersOfANonSolidArchive) {
   ArchiveFixture fixture;
@@ -114,8 +137,7 @@ TEST_F(ExtractionRunTest, CrcErrorDeletesTheFileAndGoesOn) {
   const uint64_t bad = fixture.AddFile("bad.txt", "damaged");
   fixture.AddFile("good.txt", "fine");
   fixture.End();
-  fixture.Put32(bad + FileCrcOffset, 0x12345678);
-  fixture.FixHeaderCrc(bad);
+  ChangeHeader(fixture, bad, WrongDataCrc);
   EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"CRC failed in bad.txt"});
   EXPECT_FALSE(run.Exists("bad.txt"));
@@ -128,8 +150,7 @@ TEST_F(ExtractionRunTest, TestCommandChecksAndWritesNothing) {
   const uint64_t bad = fixture.AddFile("d\\bad.txt", "damaged");
   fixture.AddFile("good.txt", "fine");
   fixture.End();
-  fixture.Put32(bad + FileCrcOffset, 0x12345678);
-  fixture.FixHeaderCrc(bad);
+  ChangeHeader(fixture, bad, WrongDataCrc);
   run.command = RunCommand::Test;
   EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
   EXPECT_EQ(run.extractedCount, 3u);
@@ -143,38 +164,43 @@ TEST_F(ExtractionRunTest, TestCommandChecksAndWritesNothing) {
 TEST_F(ExtractionRunTest, EntriesTheRunDoesNotExtract) {
   struct Case {
     const char* what;
-    std::function<void(ArchiveFixture&, uint64_t)> damage;
+    HeaderChange change;
     const char* error;  // "" for none
     bool progressLine;
   };
   const Case cases[] = {
-      {"unknown version",
-       [](ArchiveFixture& f, uint64_t at) {
-         f.Put8(at + UnpVerOffset, 20);
-         f.Put8(at + MethodOffset, '3');
-       },
-       "Unknown method in e.txt", true},
-      {"volume label", [](ArchiveFixture& f, uint64_t at) { f.Put32(at + FileAttrOffset, VolumeLabelAttribute); }, "",
-       false},
-      {"older file version",
-       [](ArchiveFixture& f, uint64_t at) {
-         f.Put16(at + FlagsOffset, LongBlockFlag | ExtendedTimeFlag | FileVersionFlag);
-       },
-       "", false},
-      {"data in an earlier volume",
-       [](ArchiveFixture& f, uint64_t at) {
-         f.Put16(at + FlagsOffset, LongBlockFlag | ExtendedTimeFlag | SplitBeforeFlag);
-       },
-       "", true},
+      {.what = "unknown version",
+       .change =
+           [](ArchiveFixture& f, uint64_t at) {
+             f.Put8(at + UnpVerOffset, 20);
+             f.Put8(at + MethodOffset, '3');
+           },
+       .error = "Unknown method in e.txt",
+       .progressLine = true},
+      {.what = "volume label",
+       .change = [](ArchiveFixture& f, uint64_t at) { f.Put32(at + FileAttrOffset, VolumeLabelAttribute); },
+       .error = "",
+       .progressLine = false},
+      {.what = "older file version",
+       .change =
+           [](ArchiveFixture& f, uint64_t at) {
+             f.Put16(at + FlagsOffset, LongBlockFlag | ExtendedTimeFlag | FileVersionFlag);
+           },
+       .error = "",
+       .progressLine = false},
+      {.what = "data in an earlier volume",
+       .change =
+           [](ArchiveFixture& f, uint64_t at) {
+             f.Put16(at + FlagsOffset, LongBlockFlag | ExtendedTimeFlag | SplitBeforeFlag);
+           },
+       .error = "",
+       .progressLine = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     hooks.log.clear();
     ArchiveFixture fixture;
-    const uint64_t entry = fixture.AddFile("e.txt", "data");
-    fixture.End();
-    c.damage(fixture, entry);
-    fixture.FixHeaderCrc(entry);
+    OneChangedEntry(fixture, "e.txt", "data", c.change);
     // Nothing extracted: the empty result's warning in every case.
     EXPECT_EQ(run.Extract(fixture), ExitCode::Warning);
     EXPECT_FALSE(run.Exists("e.txt"));
@@ -186,21 +212,18 @@ TEST_F(ExtractionRunTest, EntriesTheRunDoesNotExtract) {
 
 TEST_F(ExtractionRunTest, StoredEntryOfAnOldVersionIsExtracted) {
   ArchiveFixture fixture;
-  const uint64_t entry = fixture.AddFile("old.txt", "stored long ago");
-  fixture.End();
-  fixture.Put8(entry + UnpVerOffset, 20);
-  fixture.FixHeaderCrc(entry);
+  OneChangedEntry(fixture, "old.txt", "stored long ago",
+                  [](ArchiveFixture& f, uint64_t at) { f.Put8(at + UnpVerOffset, 20); });
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   EXPECT_EQ(run.Read("old.txt"), "stored long ago");
 }
 
 TEST_F(ExtractionRunTest, OtherSystemsAttributesAreReplaced) {
   ArchiveFixture fixture;
-  const uint64_t entry = fixture.AddFile("unix.txt", "x");
-  fixture.End();
-  fixture.Put8(entry + HostOsOffset, 3);
-  fixture.Put32(entry + FileAttrOffset, 0x81A4 | ReadOnlyAttribute);  // a mode, not attributes
-  fixture.FixHeaderCrc(entry);
+  OneChangedEntry(fixture, "unix.txt", "x", [](ArchiveFixture& f, uint64_t at) {
+    f.Put8(at + HostOsOffset, 3);
+    f.Put32(at + FileAttrOffset, 0x81A4 | ReadOnlyAttribute);  // a mode, not attributes
+  });
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   FoundEntry found;
   ASSERT_TRUE(FindSingle(run.Path("unix.txt").c_str(), nullptr, found));
@@ -220,10 +243,9 @@ TEST_F(ExtractionRunTest, NothingAfterAnAuthenticityBlock) {
 
 TEST_F(ExtractionRunTest, EncryptedEntries) {
   ArchiveFixture fixture;
-  const uint64_t entry = fixture.AddFile("secret.txt", "0123456789abcdef");
-  fixture.End();
-  fixture.Put16(entry + FlagsOffset, LongBlockFlag | ExtendedTimeFlag | EncryptedFlag);
-  fixture.FixHeaderCrc(entry);
+  OneChangedEntry(fixture, "secret.txt", "0123456789abcdef", [](ArchiveFixture& f, uint64_t at) {
+    f.Put16(at + FlagsOffset, LongBlockFlag | ExtendedTimeFlag | EncryptedFlag);
+  });
 
   // The prompt cancelled: the archive ends, the code stays (then the
   // empty result warns).
@@ -307,22 +329,6 @@ TEST_F(ExtractionRunTest, SolidArchiveDecodesWhatItDoesNotWrite) {
   EXPECT_TRUE(hooks.Logged("file: Extracting three.txt"));
 }
 
-// Adds `data` packed by `encoder`; with `solid` it continues the previous
-// packed entry.
-void AddPacked(ArchiveFixture& fixture, LzEncoder& encoder, const std::string& name,
-               const std::string& data, bool solid) {
-  VectorSink packed;
-  ASSERT_TRUE(encoder.EncodeEntry(reinterpret_cast<const uint8_t*>(data.data()), data.size(), solid,
-                                  packed));
-  PackMethod method;
-  method.method = '3';
-  method.solid = solid;
-  ArchiveWriter& writer = fixture.Writer();
-  ASSERT_TRUE(writer.BeginFile(ArchiveFixture::Info(name), method, data.size()));
-  ASSERT_TRUE(writer.WritePacked(packed.bytes.data(), packed.bytes.size()));
-  ASSERT_TRUE(writer.EndFile(Crc32Of(data.data(), uint32_t(data.size()))));
-}
-
 // The same with packed entries whose matches reach back into the entries
 // before them: an entry that cannot be written must still be decoded, or the
 // next one comes out wrong.
@@ -333,7 +339,7 @@ TEST_F(ExtractionRunTest, SolidPackedEntriesStayInStep) {
   const char* const names[3] = {"one.txt", "two.txt", "three.txt"};
   ArchiveFixture fixture("", true);
   LzEncoder encoder(3);
-  for (int i = 0; i < 3; i++) AddPacked(fixture, encoder, names[i], contents[i], i > 0);
+  for (int i = 0; i < 3; i++) fixture.AddPackedFile(encoder, names[i], contents[i], i > 0);
   fixture.End();
 
   run.MakeFolder("two.txt");
@@ -370,10 +376,6 @@ TEST_F(ExtractionRunTest, InstallerModuleExtractsLikeAPlainArchive) {
   EXPECT_EQ(run.Read("setup.ini"), "[setup]");
 }
 
-}  // namespace
-
-namespace {
-
 // Names in the destination that a replacement left behind.
 bool LeftoverTemporaryFiles(const ExtractionFixture& run) {
   DirectoryScan scan;
@@ -382,8 +384,6 @@ bool LeftoverTemporaryFiles(const ExtractionFixture& run) {
   FoundEntry found;
   return scan.Next(found);
 }
-
-}  // namespace
 
 // A file the entry was to replace survives every way the entry can fail;
 // the temporary file the entry was written to goes.
@@ -394,9 +394,12 @@ TEST_F(ExtractionRunTest, FailedEntryKeepsTheFileItWasToReplace) {
     ExitCode code;
   };
   const Case cases[] = {
-      {"CRC", [](ArchiveFixture& f, uint64_t at) { f.Put32(at + FileCrcOffset, 0x12345678); f.FixHeaderCrc(at); },
-       ExitCode::CrcError},
-      {"cut short", [](ArchiveFixture& f, uint64_t) { f.Truncate(f.Size() - 40); }, ExitCode::CrcError},
+      {.what = "CRC",
+       .damage = [](ArchiveFixture& f, uint64_t at) { ChangeHeader(f, at, WrongDataCrc); },
+       .code = ExitCode::CrcError},
+      {.what = "cut short",
+       .damage = [](ArchiveFixture& f, uint64_t) { f.Truncate(f.Size() - 40); },
+       .code = ExitCode::CrcError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -463,10 +466,9 @@ TEST_F(ExtractionRunTest, AFileTakesItsNameOnlyWhenComplete) {
 // matches the bytes there are, the size does not.
 TEST_F(ExtractionRunTest, SizeMismatchIsAnError) {
   ArchiveFixture fixture;
-  const uint64_t entry = fixture.AddFile("long.txt", "sixteen bytes!!!");
-  fixture.End();
-  fixture.Put32(entry + UnpSizeOffset, 30000);
-  fixture.FixHeaderCrc(entry);
+  const uint64_t entry = OneChangedEntry(fixture, "long.txt", "sixteen bytes!!!", [](ArchiveFixture& f, uint64_t at) {
+    f.Put32(at + UnpSizeOffset, 30000);
+  });
   EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"CRC failed in long.txt"});
   EXPECT_FALSE(run.Exists("long.txt"));
@@ -474,10 +476,11 @@ TEST_F(ExtractionRunTest, SizeMismatchIsAnError) {
   EXPECT_EQ(run.Extract(fixture), ExitCode::CrcError);
 
   // An unknown size is no mismatch: the data ends where it ends.
-  fixture.Put32(entry + UnpSizeOffset, UnknownUnpSize);
-  fixture.FixHeaderCrc(entry);
+  ChangeHeader(fixture, entry, [](ArchiveFixture& f, uint64_t at) { f.Put32(at + UnpSizeOffset, UnknownUnpSize); });
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   run.command = RunCommand::Extract;
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   EXPECT_EQ(run.Read("long.txt"), "sixteen bytes!!!");
 }
+
+}  // namespace

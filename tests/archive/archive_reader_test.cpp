@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/data_pipe.h"
 #include "format/block_layout.h"
 #include "pack/record_writer.h"
 #include "report/errors.h"
@@ -110,10 +111,12 @@ TEST_F(ArchiveReaderTest, SignatureSearchWindow) {
     bool found;
   };
   const Case cases[] = {
-      {"marker right behind a small stub", 1000, true},
-      {"marker ending at the window's last byte", SignatureSearchWindow - MarkerSize, true},
-      {"marker cut by the window's end", SignatureSearchWindow - MarkerSize + 1, false},
-      {"archive beyond the window", SignatureSearchWindow + 100, false},
+      {.what = "marker right behind a small stub", .stubSize = 1000, .found = true},
+      {.what = "marker ending at the window's last byte", .stubSize = SignatureSearchWindow - MarkerSize,
+       .found = true},
+      {.what = "marker cut by the window's end", .stubSize = SignatureSearchWindow - MarkerSize + 1,
+       .found = false},
+      {.what = "archive beyond the window", .stubSize = SignatureSearchWindow + 100, .found = false},
   };
   for (const Case& c : cases) {
     ArchiveFixture fixture;
@@ -186,10 +189,11 @@ TEST_F(ArchiveReaderTest, UnsupportedEncryption) {
     bool endBlock = true;
   };
   const Case cases[] = {
-      {"encryption version 36", EncryptVersionFlag, {36}, true},
-      {"encryption version 37", EncryptVersionFlag, {37}, false},
+      {.what = "encryption version 36", .flags = EncryptVersionFlag, .extra = {36}, .opens = true},
+      {.what = "encryption version 37", .flags = EncryptVersionFlag, .extra = {37}, .opens = false},
       // No block behind the main header: no salt to read, no password asked.
-      {"encrypted headers", EncryptedHeadersFlag, {}, true, false},
+      {.what = "encrypted headers", .flags = EncryptedHeadersFlag, .extra = {}, .opens = true,
+       .endBlock = false},
   };
   for (const Case& c : cases) {
     Errors().code = ExitCode::Success;
@@ -243,13 +247,15 @@ TEST_F(ArchiveReaderTest, EntryClaimingTwoToTheSixtyThreeBytes) {
 
   // Its data through the pipe: the size is cut to the pipe's signed count,
   // and reading ends with the file.
-  DataPipe& pipe = reader.subPipe;
+  DataPipe pipe;
   const uint64_t dataStart = reader.nextBlockPos - reader.fileHeader.fullPackSize;
-  pipe.BeginEntry(reader, reader.fileHeader, nullptr, "");
-  EXPECT_EQ(pipe.packedLeft, INT64_MAX);
-  pipe.testMode = true;
+  PipeEntry data;
+  data.header = &reader.fileHeader;
+  data.testMode = true;
+  pipe.BeginEntry(reader, data);
+  EXPECT_EQ(pipe.Result().packedLeft, INT64_MAX);
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
-  EXPECT_EQ(uint64_t(pipe.packedReadTotal), fixture.Size() - dataStart);
+  EXPECT_EQ(uint64_t(pipe.Result().packedRead), fixture.Size() - dataStart);
 
   reader.SkipToNextBlock();
   EXPECT_EQ(reader.ReadBlockHeader(), 0u);
@@ -318,7 +324,7 @@ TEST_F(ArchiveReaderTest, WrongFileHeaderCrcStillUsesTheEntry) {
   EXPECT_EQ(Errors().code, ExitCode::Warning);
   // A warning does not override a harder code met before.
   Errors().code = ExitCode::CrcError;
-  reader.SeekOrFail(int64_t(entry), SeekOrigin::Begin);
+  reader.Seek(int64_t(entry), SeekOrigin::Begin);
   reader.ReadBlockHeader();
   EXPECT_EQ(Errors().code, ExitCode::CrcError);
 }
@@ -345,12 +351,14 @@ TEST_F(ArchiveReaderTest, LookAheadSettlesCommentAndVolumeFacts) {
     bool notFirst;
   };
   const Case cases[] = {
-      {0, false, 29, false},
-      {0, true, 29, false},
-      {VolumeFlag | FirstVolumeFlag, false, 29, false},
-      {VolumeFlag, false, 29, true},
-      {VolumeFlag, false, 20, false},  // old volumes carry no first-volume flag
-      {VolumeFlag, true, 20, true},    // a sub-block of a later volume decides
+      {.mainFlags = 0, .comment = false, .unpVer = 29, .notFirst = false},
+      {.mainFlags = 0, .comment = true, .unpVer = 29, .notFirst = false},
+      {.mainFlags = VolumeFlag | FirstVolumeFlag, .comment = false, .unpVer = 29, .notFirst = false},
+      {.mainFlags = VolumeFlag, .comment = false, .unpVer = 29, .notFirst = true},
+      // old volumes carry no first-volume flag
+      {.mainFlags = VolumeFlag, .comment = false, .unpVer = 20, .notFirst = false},
+      // a sub-block of a later volume decides
+      {.mainFlags = VolumeFlag, .comment = true, .unpVer = 20, .notFirst = true},
   };
   for (const Case& c : cases) {
     ArchiveFixture fixture;
@@ -394,9 +402,9 @@ TEST_F(ArchiveReaderTest, FindingBlocks) {
   EXPECT_EQ(reader.curBlockPos, end);
   EXPECT_EQ(reader.currentBlockType, EndArchiveType);
 
-  reader.SeekOrFail(20, SeekOrigin::Begin);
+  reader.Seek(20, SeekOrigin::Begin);
   EXPECT_EQ(reader.FindSubBlockByName("stm"), 0u);  // names compare exactly
-  reader.SeekOrFail(20, SeekOrigin::Begin);
+  reader.Seek(20, SeekOrigin::Begin);
   EXPECT_EQ(reader.FindBlockOfType(EndArchiveType), 7u);
   EXPECT_EQ(reader.curBlockPos, end);
 }
@@ -435,14 +443,14 @@ TEST_F(ArchiveReaderTest, SavedPositionIgnoresAReopenedFile) {
   const std::string path = fixture.WriteFile();
   ArchiveReader reader;
   ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
-  reader.SeekOrFail(5, SeekOrigin::Begin);
+  reader.Seek(5, SeekOrigin::Begin);
   SavedPosition saved;
   saved.Save(reader);
-  reader.SeekOrFail(12, SeekOrigin::Begin);
+  reader.Seek(12, SeekOrigin::Begin);
   saved.Restore();
   EXPECT_EQ(reader.Tell(), 5);
 
-  reader.SeekOrFail(12, SeekOrigin::Begin);
+  reader.Seek(12, SeekOrigin::Begin);
   reader.Close();
   ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
   saved.Restore();
@@ -507,7 +515,7 @@ TEST_F(ArchiveReaderTest, OldCommentAndUnknownBlocksAreSteppedOver) {
   EXPECT_STREQ(reader.fileHeader.fileName, "f");
 
   // The embedded comment block: 13 bytes read, its whole size stepped over.
-  reader.SeekOrFail(OldCommentOffset, SeekOrigin::Begin);
+  reader.Seek(OldCommentOffset, SeekOrigin::Begin);
   EXPECT_EQ(reader.ReadBlockHeader(), OldCommentReadSize);
   EXPECT_EQ(reader.currentBlockType, OldCommentType);
   EXPECT_EQ(reader.nextBlockPos, OldCommentOffset + comment.Size());

@@ -127,16 +127,22 @@ TEST_F(CommentTest, DamagedCommentBlocks) {
     ExitCode code;
   };
   const Case cases[] = {
-      {"data CRC", FileCrcOffset, 0x12345678, 4, ExitCode::CrcError},
+      {.what = "data CRC", .field = FileCrcOffset, .value = 0x12345678, .width = 4,
+       .code = ExitCode::CrcError},
       // Version 20 with method "3" passes the checks but decodes to nothing.
-      {"old version", UnpVerOffset, 20 | '3' << 8, 2, ExitCode::CrcError},
-      {"newer version", UnpVerOffset, 37, 1, ExitCode::Success},
-      {"unknown method", MethodOffset, '6', 1, ExitCode::Success},
-      {"longer than its data", UnpSizeOffset, 40, 4, ExitCode::CrcError},
+      {.what = "old version", .field = UnpVerOffset, .value = 20 | '3' << 8, .width = 2,
+       .code = ExitCode::CrcError},
+      {.what = "newer version", .field = UnpVerOffset, .value = 37, .width = 1, .code = ExitCode::Success},
+      {.what = "unknown method", .field = MethodOffset, .value = '6', .width = 1, .code = ExitCode::Success},
+      {.what = "longer than its data", .field = UnpSizeOffset, .value = 40, .width = 4,
+       .code = ExitCode::CrcError},
       // Sized from 32 bits: refused before anything is allocated.
-      {"claims 4 GiB", UnpSizeOffset, 0xFFFFFFF0u, 4, ExitCode::CrcError},
-      {"claims just over the cap", UnpSizeOffset, MaxSubBlockMemorySize + 1, 4, ExitCode::CrcError},
-      {"encrypted, no password", 0, LongBlockFlag | EncryptedFlag, 2, ExitCode::Success},
+      {.what = "claims 4 GiB", .field = UnpSizeOffset, .value = 0xFFFFFFF0u, .width = 4,
+       .code = ExitCode::CrcError},
+      {.what = "claims just over the cap", .field = UnpSizeOffset, .value = MaxSubBlockMemorySize + 1,
+       .width = 4, .code = ExitCode::CrcError},
+      {.what = "encrypted, no password", .field = 0, .value = LongBlockFlag | EncryptedFlag, .width = 2,
+       .code = ExitCode::Success},
   };
   for (const Case& c : cases) {
     ArchiveFixture fixture;

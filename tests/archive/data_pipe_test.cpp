@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ protected:
   }
 
   // Opens an archive holding one stored entry and stops at its data, with
-  // the pipe set up as the extraction does for it.
+  // the pipe set up as the extraction does for it. A test that wants the
+  // data elsewhere changes `entry` and begins again.
   void OpenEntry(const std::string& data, uint64_t unpackedSize) {
     ASSERT_TRUE(fixture.Writer().BeginFile(ArchiveFixture::Info("entry"), PackMethod{}, unpackedSize));
     ASSERT_TRUE(fixture.Writer().WritePacked(data.data(), data.size()));
@@ -64,16 +66,26 @@ protected:
     ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
     ASSERT_TRUE(reader.ProbeArchive(false));
     ASSERT_NE(reader.ReadBlockHeader(), 0u);
-    pipe.BeginEntry(reader, reader.fileHeader, nullptr, "");
-    pipe.archiveFileSize = uint64_t(reader.GetLength());
+    entry.header = &reader.fileHeader;
+    entry.password = "";
+    entry.volumeSize = uint64_t(reader.GetLength());
+    pipe.BeginEntry(reader, entry);
   }
 
-  bool CrcMatches() const { return ~pipe.unpackedCrc == reader.fileHeader.fileCrc; }
+  // Back at the start of the entry's data, with `entry` as it is now.
+  void BeginAgain() {
+    reader.Seek(int64_t(reader.nextBlockPos - reader.fileHeader.fullPackSize), SeekOrigin::Begin);
+    pipe.BeginEntry(reader, entry);
+  }
+
+  const PipeResult& Result() const { return pipe.Result(); }
+  bool CrcMatches() const { return ~Result().unpackedCrc == reader.fileHeader.fileCrc; }
 
   ProgressHooks hooks;
   ArchiveFixture fixture;
   std::string path;
   ArchiveReader reader;
+  PipeEntry entry;
   DataPipe pipe;
 
 private:
@@ -86,14 +98,16 @@ TEST_F(DataPipeTest, StoredCopyIntoMemory) {
   const std::string data(150000, 'd');
   OpenEntry(data, data.size());
   std::vector<uint8_t> out(data.size());
-  pipe.SetMemoryOutput(out.data(), uint32_t(out.size()));
+  entry.memory = out.data();
+  entry.memorySize = uint32_t(out.size());
+  BeginAgain();
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
   EXPECT_EQ(std::string(out.begin(), out.end()), data);
-  EXPECT_EQ(pipe.unpackedTotal, data.size());
-  EXPECT_EQ(pipe.packedLeft, 0);
+  EXPECT_EQ(Result().unpackedTotal, data.size());
+  EXPECT_EQ(Result().packedLeft, 0);
   EXPECT_TRUE(CrcMatches());
   // Packed bytes are checksummed only for a part that continues elsewhere.
-  EXPECT_EQ(pipe.packedCrc, 0xFFFFFFFFu);
+  EXPECT_EQ(Result().packedCrc, 0xFFFFFFFFu);
   EXPECT_TRUE(hooks.Errors().empty());
 }
 
@@ -101,11 +115,13 @@ TEST_F(DataPipeTest, MemoryOutputTooSmallDropsWholeChunks) {
   const std::string data(70000, 'm');
   OpenEntry(data, data.size());
   std::vector<uint8_t> out(65536 + 10, 0);
-  pipe.SetMemoryOutput(out.data(), 10);
+  entry.memory = out.data();
+  entry.memorySize = 10;
+  BeginAgain();
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
   // The first chunk of 65536 did not fit, nor did the 4464 bytes after it.
   EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 10), std::vector<uint8_t>(10, 0));
-  EXPECT_EQ(pipe.unpackedTotal, data.size());
+  EXPECT_EQ(Result().unpackedTotal, data.size());
   EXPECT_TRUE(CrcMatches());
 }
 
@@ -115,7 +131,8 @@ TEST_F(DataPipeTest, FileOutputAndTestMode) {
   const std::string outPath = fixture.Folder().Path("out.bin");
   FileHandle output;
   ASSERT_TRUE(output.Create(outPath.c_str(), nullptr));
-  pipe.output = &output;
+  entry.output = &output;
+  BeginAgain();
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
   ASSERT_TRUE(output.Close());
   EXPECT_EQ(fixture.Folder().Read("out.bin"), data);
@@ -123,9 +140,8 @@ TEST_F(DataPipeTest, FileOutputAndTestMode) {
 
   // The same entry again in test mode: nothing reaches the file.
   ASSERT_TRUE(output.Create(outPath.c_str(), nullptr));
-  reader.SeekOrFail(int64_t(reader.nextBlockPos - reader.fileHeader.fullPackSize), SeekOrigin::Begin);
-  pipe.BeginEntry(reader, reader.fileHeader, &output, "");
-  pipe.testMode = true;
+  entry.testMode = true;
+  BeginAgain();
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
   ASSERT_TRUE(output.Close());
   EXPECT_EQ(fixture.Folder().Read("out.bin"), "");
@@ -137,9 +153,11 @@ TEST_F(DataPipeTest, PackedSizeZero) {
   uint8_t buffer[16];
   EXPECT_EQ(pipe.ReadPacked(buffer, 16), 0);
   std::vector<uint8_t> out(1);
-  pipe.SetMemoryOutput(out.data(), 1);
+  entry.memory = out.data();
+  entry.memorySize = 1;
+  BeginAgain();
   pipe.CopyStored(0);
-  EXPECT_EQ(pipe.unpackedTotal, 0u);
+  EXPECT_EQ(Result().unpackedTotal, 0u);
   EXPECT_TRUE(CrcMatches());
 }
 
@@ -148,13 +166,15 @@ TEST_F(DataPipeTest, StoredEntryWithMorePackedThanUnpacked) {
   const std::string data = "0123456789abcdef";
   OpenEntry(data, 10);
   std::vector<uint8_t> out(16, 0);
-  pipe.SetMemoryOutput(out.data(), 16);
+  entry.memory = out.data();
+  entry.memorySize = 16;
+  BeginAgain();
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
-  EXPECT_EQ(pipe.unpackedTotal, 10u);
+  EXPECT_EQ(Result().unpackedTotal, 10u);
   EXPECT_EQ(std::string(out.begin(), out.begin() + 10), "0123456789");
   EXPECT_EQ(out[10], 0);
-  EXPECT_EQ(pipe.packedLeft, 0);
-  EXPECT_EQ(pipe.packedReadTotal, 16);
+  EXPECT_EQ(Result().packedLeft, 0);
+  EXPECT_EQ(Result().packedRead, 16);
   EXPECT_TRUE(CrcMatches());
 }
 
@@ -166,7 +186,7 @@ TEST_F(DataPipeTest, ReadsStopAtTheEntrysPackedSize) {
   EXPECT_EQ(pipe.ReadPacked(buffer, 32), 6);
   EXPECT_EQ(std::string(buffer, buffer + 6), "efghij");
   EXPECT_EQ(pipe.ReadPacked(buffer, 32), 0);
-  EXPECT_EQ(pipe.packedReadTotal, 10);
+  EXPECT_EQ(Result().packedRead, 10);
   // Progress after every read: the volume position is the block's start
   // plus what was read of it.
   ASSERT_EQ(hooks.positions.size(), 3u);
@@ -175,7 +195,8 @@ TEST_F(DataPipeTest, ReadsStopAtTheEntrysPackedSize) {
   EXPECT_EQ(hooks.lastVolumeSize, fixture.Size());
   EXPECT_EQ(hooks.lastEntrySize, 10u);
 
-  pipe.showProgress = false;
+  entry.showProgress = false;
+  BeginAgain();
   pipe.ReadPacked(buffer, 32);
   EXPECT_EQ(hooks.positions.size(), 3u);
 }
@@ -183,13 +204,13 @@ TEST_F(DataPipeTest, ReadsStopAtTheEntrysPackedSize) {
 TEST_F(DataPipeTest, PartThatContinuesInTheNextVolume) {
   OpenEntry("first part", 10);
   reader.fileHeader.flags |= SplitAfterFlag;
-  pipe.BeginEntry(reader, reader.fileHeader, nullptr, "");
+  pipe.BeginEntry(reader, entry);
   uint8_t buffer[10];
   // The read that uses the part up switches volumes before it returns; no
   // next volume can be had, so it fails.
   EXPECT_EQ(pipe.ReadPacked(buffer, 10), -1);
-  EXPECT_TRUE(pipe.volumeSwitchFailed);
-  EXPECT_EQ(~pipe.packedCrc, Crc32Of("first part", 10));
+  EXPECT_TRUE(Result().volumeSwitchFailed);
+  EXPECT_EQ(~Result().packedCrc, Crc32Of("first part", 10));
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"The required volume is absent"});
 }
 
@@ -214,9 +235,14 @@ TEST_F(DataPipeTest, EncryptedDataIsDecryptedAcrossReads) {
   encryptor.SetKey(key, iv);
   encryptor.EncryptCbc(cipher.data(), cipher.size() / 16);
   OpenEntry(std::string(cipher.begin(), cipher.end()), 100);
+  EntryHeader& header = reader.fileHeader;
+  header.flags |= EncryptedFlag | SaltFlag;
+  header.unpVer = 29;
+  std::copy(salt, salt + 8, header.salt);
 
-  pipe.SetDecryption(29, "pipe secret", salt, false);
-  EXPECT_EQ(pipe.decryptVersion, 29);
+  entry.password = "pipe secret";
+  BeginAgain();
+  EXPECT_TRUE(pipe.Decrypting());
   std::vector<uint8_t> out(160, 0xEE);
   EXPECT_EQ(pipe.ReadPacked(out.data(), 32), 32);
   EXPECT_EQ(pipe.ReadPacked(out.data() + 32, 64), 64);
@@ -224,8 +250,9 @@ TEST_F(DataPipeTest, EncryptedDataIsDecryptedAcrossReads) {
   EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 112), plain);
   EXPECT_EQ(std::vector<uint8_t>(out.begin() + 112, out.end()), std::vector<uint8_t>(48, 0xEE));
 
-  pipe.SetDecryption(29, "", salt, false);  // no password: nothing to decrypt
-  EXPECT_EQ(pipe.decryptVersion, 0);
+  entry.password = "";  // no password: nothing to decrypt
+  BeginAgain();
+  EXPECT_FALSE(pipe.Decrypting());
 }
 
 TEST_F(DataPipeTest, UserBreakEndsTheRun) {

@@ -148,29 +148,38 @@ TEST(HeaderDecoder, ExtendedTimeEveryNibbleForm) {
   struct Case {
     const char* what;
     uint16_t flags;
-    std::vector<uint8_t> groups;
-    // Expected: mtime second and rest; ctime year, second, rest.
+    std::vector<uint8_t> groups = {};
+    // Expected: mtime second and rest; ctime year, second, rest (0 where
+    // not given).
     uint32_t mSecond;
-    int32_t mRest;
-    int32_t cYear;
-    uint32_t cSecond;
-    int32_t cRest;
+    int32_t mRest = 0;
+    int32_t cYear = 0;
+    uint32_t cSecond = 0;
+    int32_t cRest = 0;
   };
   const Case cases[] = {
-      {"modification only present", 0x8000, {}, 6, 0, 0, 0, 0},
-      {"modification plus one second", 0xC000, {}, 7, 0, 0, 0, 0},
-      {"modification, one byte is the high byte", 0x9000, {0x12}, 6, 0x120000, 0, 0, 0},
-      {"modification, two bytes", 0xA000, {0x34, 0x12}, 6, 0x123400, 0, 0, 0},
-      {"modification, three bytes low first", 0xB000, {0x56, 0x34, 0x12}, 6, 0x123456, 0, 0, 0},
-      {"modification, all bits", 0xF000, {0x56, 0x34, 0x12}, 7, 0x123456, 0, 0, 0},
-      {"modification nibble absent keeps fileTime", 0x0000, {}, 6, 0, 0, 0, 0},
-      {"absent nibble with size bits stores nothing", 0x3000, {}, 6, 0, 0, 0, 0},
-      {"creation DOS time only", 0x0800, Le32(OtherDosTime), 6, 0, 2020, 10, 0},
-      {"creation 0xF: DOS, one second, three bytes", 0x0F00,
-       Cat(Le32(OtherDosTime), {0x01, 0x02, 0x03}), 6, 0, 2020, 11, 0x030201},
-      {"creation with one byte", 0x0D00, Cat(Le32(OtherDosTime), {0x7F}), 6, 0, 2020, 11, 0x7F0000},
-      {"modification and creation", 0x9A00, Cat({0x44}, Cat(Le32(OtherDosTime), {0x22, 0x11})), 6,
-       0x440000, 2020, 10, 0x112200},
+      {.what = "modification only present", .flags = 0x8000, .mSecond = 6},
+      {.what = "modification plus one second", .flags = 0xC000, .mSecond = 7},
+      {.what = "modification, one byte is the high byte", .flags = 0x9000, .groups = {0x12}, .mSecond = 6,
+       .mRest = 0x120000},
+      {.what = "modification, two bytes", .flags = 0xA000, .groups = {0x34, 0x12}, .mSecond = 6,
+       .mRest = 0x123400},
+      {.what = "modification, three bytes low first", .flags = 0xB000, .groups = {0x56, 0x34, 0x12},
+       .mSecond = 6, .mRest = 0x123456},
+      {.what = "modification, all bits", .flags = 0xF000, .groups = {0x56, 0x34, 0x12}, .mSecond = 7,
+       .mRest = 0x123456},
+      {.what = "modification nibble absent keeps fileTime", .flags = 0x0000, .mSecond = 6},
+      {.what = "absent nibble with size bits stores nothing", .flags = 0x3000, .mSecond = 6},
+      {.what = "creation DOS time only", .flags = 0x0800, .groups = Le32(OtherDosTime), .mSecond = 6,
+       .cYear = 2020, .cSecond = 10},
+      {.what = "creation 0xF: DOS, one second, three bytes", .flags = 0x0F00,
+       .groups = Cat(Le32(OtherDosTime), {0x01, 0x02, 0x03}), .mSecond = 6, .cYear = 2020, .cSecond = 11,
+       .cRest = 0x030201},
+      {.what = "creation with one byte", .flags = 0x0D00, .groups = Cat(Le32(OtherDosTime), {0x7F}),
+       .mSecond = 6, .cYear = 2020, .cSecond = 11, .cRest = 0x7F0000},
+      {.what = "modification and creation", .flags = 0x9A00,
+       .groups = Cat({0x44}, Cat(Le32(OtherDosTime), {0x22, 0x11})), .mSecond = 6, .mRest = 0x440000,
+       .cYear = 2020, .cSecond = 10, .cRest = 0x112200},
   };
   for (const Case& c : cases) {
     RawEntry raw;
@@ -271,13 +280,18 @@ TEST(HeaderDecoder, FileHeaderAdjustments) {
     uint32_t attrAfter;
   };
   const Case cases[] = {
-      {15, 2, 0x10, 0, true, 0x10},                  // old version, folder attribute: a folder
-      {20, 2, 0x10, 0, false, 0x10},                 // from version 20 the flags alone decide
-      {15, 2, 0x20, 0, false, 0x20},
-      {29, 3, 0x81ED, 0, false, 0x81ED},             // host 3 keeps its bits here
-      {29, 6, 0x81ED, 0, false, 0x20},               // above 5: replaced
-      {29, 6, 0x41ED, DirectoryMask, true, 0x10},
-      {29, 2, 0x00, DirectoryMask, true, 0x00},
+      // old version, folder attribute: a folder
+      {.unpVer = 15, .hostOs = 2, .attr = 0x10, .flags = 0, .directory = true, .attrAfter = 0x10},
+      // from version 20 the flags alone decide
+      {.unpVer = 20, .hostOs = 2, .attr = 0x10, .flags = 0, .directory = false, .attrAfter = 0x10},
+      {.unpVer = 15, .hostOs = 2, .attr = 0x20, .flags = 0, .directory = false, .attrAfter = 0x20},
+      // host 3 keeps its bits here
+      {.unpVer = 29, .hostOs = 3, .attr = 0x81ED, .flags = 0, .directory = false, .attrAfter = 0x81ED},
+      // above 5: replaced
+      {.unpVer = 29, .hostOs = 6, .attr = 0x81ED, .flags = 0, .directory = false, .attrAfter = 0x20},
+      {.unpVer = 29, .hostOs = 6, .attr = 0x41ED, .flags = DirectoryMask, .directory = true,
+       .attrAfter = 0x10},
+      {.unpVer = 29, .hostOs = 2, .attr = 0x00, .flags = DirectoryMask, .directory = true, .attrAfter = 0x00},
   };
   for (const Case& c : cases) {
     RawEntry raw;
@@ -309,11 +323,14 @@ TEST(HeaderDecoder, Sizes) {
     uint64_t fullPack, fullUnp;
   };
   const Case cases[] = {
-      {0, 10, 20, 0, 0, 10, 20},
-      {0, 10, 0xFFFFFFFF, 0, 0, 10, 0x7FFFFFFF00000000ull},  // unknown size
-      {LargeSizeFlag, 1, 0xFFFFFFFF, 2, 0, 0x200000001ull, 0xFFFFFFFFull},
-      {LargeSizeFlag, 0xFFFFFFFF, 5, 0xFFFFFFFF, 0x80000000, 0xFFFFFFFFFFFFFFFFull,
-       0x8000000000000005ull},
+      {.flags = 0, .pack = 10, .unp = 20, .highPack = 0, .highUnp = 0, .fullPack = 10, .fullUnp = 20},
+      // unknown size
+      {.flags = 0, .pack = 10, .unp = 0xFFFFFFFF, .highPack = 0, .highUnp = 0, .fullPack = 10,
+       .fullUnp = 0x7FFFFFFF00000000ull},
+      {.flags = LargeSizeFlag, .pack = 1, .unp = 0xFFFFFFFF, .highPack = 2, .highUnp = 0,
+       .fullPack = 0x200000001ull, .fullUnp = 0xFFFFFFFFull},
+      {.flags = LargeSizeFlag, .pack = 0xFFFFFFFF, .unp = 5, .highPack = 0xFFFFFFFF, .highUnp = 0x80000000,
+       .fullPack = 0xFFFFFFFFFFFFFFFFull, .fullUnp = 0x8000000000000005ull},
   };
   for (const Case& c : cases) {
     RawEntry raw;

@@ -22,27 +22,27 @@ TEST(VolumeNames, NextVolumeInBothNumberings) {
     const char* next;
   };
   const Case cases[] = {
-      {"setup.exe", true, "setup.m00"},
-      {"setup.m00", true, "setup.m01"},
-      {"setup.m09", true, "setup.m10"},
-      {"setup.m99", true, "setup.n00"},
-      {"setup", true, "setup.m00"},
-      {"SETUP.SFX", true, "SETUP.m00"},
-      {"archive.moq", true, "archive.m00"},
-      {"a.999", true, "a.A00"},
-      {"dir.v1\\setup.exe", true, "dir.v1\\setup.m00"},
-      {"setup.part1.exe", false, "setup.part2.moq"},
-      {"setup.part9.moq", false, "setup.part10.moq"},
-      {"setup.part09.moq", false, "setup.part10.moq"},
-      {"setup.part99.moq", false, "setup.part100.moq"},
-      {"setup.part1", false, "setup.part2"},
-      {"9.moq", false, "10.moq"},
-      {"a.b2c3.moq", false, "a.b3c3.moq"},
-      {"c:\\set9\\a.part1.moq", false, "c:\\set9\\a.part2.moq"},
+      {.name = "setup.exe", .oldNumbering = true, .next = "setup.m00"},
+      {.name = "setup.m00", .oldNumbering = true, .next = "setup.m01"},
+      {.name = "setup.m09", .oldNumbering = true, .next = "setup.m10"},
+      {.name = "setup.m99", .oldNumbering = true, .next = "setup.n00"},
+      {.name = "setup", .oldNumbering = true, .next = "setup.m00"},
+      {.name = "SETUP.SFX", .oldNumbering = true, .next = "SETUP.m00"},
+      {.name = "archive.moq", .oldNumbering = true, .next = "archive.m00"},
+      {.name = "a.999", .oldNumbering = true, .next = "a.A00"},
+      {.name = "dir.v1\\setup.exe", .oldNumbering = true, .next = "dir.v1\\setup.m00"},
+      {.name = "setup.part1.exe", .oldNumbering = false, .next = "setup.part2.moq"},
+      {.name = "setup.part9.moq", .oldNumbering = false, .next = "setup.part10.moq"},
+      {.name = "setup.part09.moq", .oldNumbering = false, .next = "setup.part10.moq"},
+      {.name = "setup.part99.moq", .oldNumbering = false, .next = "setup.part100.moq"},
+      {.name = "setup.part1", .oldNumbering = false, .next = "setup.part2"},
+      {.name = "9.moq", .oldNumbering = false, .next = "10.moq"},
+      {.name = "a.b2c3.moq", .oldNumbering = false, .next = "a.b3c3.moq"},
+      {.name = "c:\\set9\\a.part1.moq", .oldNumbering = false, .next = "c:\\set9\\a.part2.moq"},
       // Digits of a folder are no volume number.
-      {"d5/arc.moq", false, "d5/brc.moq"},
-      {"d9\\9.moq", false, "d9\\10.moq"},
-      {"5/x.9/a.moq", false, "5/x.9/b.moq"},
+      {.name = "d5/arc.moq", .oldNumbering = false, .next = "d5/brc.moq"},
+      {.name = "d9\\9.moq", .oldNumbering = false, .next = "d9\\10.moq"},
+      {.name = "5/x.9/a.moq", .oldNumbering = false, .next = "5/x.9/b.moq"},
   };
   for (const Case& c : cases) EXPECT_EQ(Next(c.name, c.oldNumbering), c.next) << c.name;
 }
@@ -76,10 +76,12 @@ TEST(VolumeNames, TheWideNameKeepsItsOwnTextBeforeTheChangedTail) {
   };
   // The narrow names stand for wide ones the code page cannot show.
   const Case cases[] = {
-      {"?????.part9.moq", false, u"\u0444\u0430\u0439\u043b\u044b.part9.moq",
-       u"\u0444\u0430\u0439\u043b\u044b.part10.moq"},
-      {"?.exe", true, u"\u00e9.exe", u"\u00e9.m00"},
-      {"?", true, u"\u00e9", u"\u00e9.m00"},
+      {.oldNarrow = "?????.part9.moq",
+       .oldNumbering = false,
+       .wide = u"\u0444\u0430\u0439\u043b\u044b.part9.moq",
+       .next = u"\u0444\u0430\u0439\u043b\u044b.part10.moq"},
+      {.oldNarrow = "?.exe", .oldNumbering = true, .wide = u"\u00e9.exe", .next = u"\u00e9.m00"},
+      {.oldNarrow = "?", .oldNumbering = true, .wide = u"\u00e9", .next = u"\u00e9.m00"},
   };
   for (const Case& c : cases) {
     char next[NameBufferSize];

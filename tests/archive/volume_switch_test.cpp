@@ -30,11 +30,15 @@ struct VolumeSwitchTest : ::testing::Test {
     ASSERT_TRUE(reader.Open(set.WriteFiles("set.moq").c_str(), nullptr));
     ASSERT_TRUE(reader.ProbeArchive(false));
     ASSERT_NE(reader.ReadBlockHeader(), 0u);
-    const EntryHeader& header = reader.fileHeader;
-    pipe.BeginEntry(reader, header, nullptr, password != nullptr ? password : "");
-    pipe.showProgress = false;
-    pipe.runCommandByte = 'X';
+    PipeEntry entry;
+    entry.header = &reader.fileHeader;
+    entry.password = password;
+    entry.showProgress = false;
+    entry.walk = VolumeWalk::Extraction;
+    pipe.BeginEntry(reader, entry);
   }
+
+  const PipeResult& Result() const { return pipe.Result(); }
 
   ScriptedHooks hooks;
   ArchiveReader reader;
@@ -66,11 +70,12 @@ TEST_F(VolumeSwitchTest, AReadEndingExactlyAtThePartEndStillSwitches) {
   uint8_t buffer[48];
   EXPECT_EQ(pipe.ReadPacked(buffer, 48), 48);
   // Already in the second volume, at the continuation's data.
-  EXPECT_EQ(std::string(reader.narrowName), set.VolumePath(1));
+  EXPECT_EQ(std::string(reader.Name()), set.VolumePath(1));
+  EXPECT_EQ(Result().lastPart, &reader.fileHeader);
   EXPECT_TRUE(reader.fileHeader.flags & SplitBeforeFlag);
-  EXPECT_EQ(pipe.packedLeft, 48);
-  EXPECT_EQ(pipe.packedReadTotal, 0);
-  EXPECT_EQ(pipe.packedCrc, 0xFFFFFFFFu);
+  EXPECT_EQ(Result().packedLeft, 48);
+  EXPECT_EQ(Result().packedRead, 0);
+  EXPECT_EQ(Result().packedCrc, 0xFFFFFFFFu);
   EXPECT_TRUE(hooks.Logged("Extracting from set.part2.moq"));
   EXPECT_TRUE(hooks.Errors().empty());
 }
@@ -121,9 +126,9 @@ TEST_F(VolumeSwitchTest, AFailedSwitchPutsTheReaderBack) {
 
   std::vector<uint8_t> buffer(200);
   EXPECT_EQ(pipe.ReadPacked(buffer.data(), 200), -1);
-  EXPECT_TRUE(pipe.volumeSwitchFailed);
+  EXPECT_TRUE(Result().volumeSwitchFailed);
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"The required volume is absent"});
-  EXPECT_EQ(std::string(reader.narrowName), set.VolumePath(0));
+  EXPECT_EQ(std::string(reader.Name()), set.VolumePath(0));
   EXPECT_EQ(reader.Tell(), dataAt + int64_t(reader.fileHeader.fullPackSize));
 }
 
@@ -141,8 +146,8 @@ TEST_F(VolumeSwitchTest, AVolumeWithoutTheContinuationEndsTheEntry) {
   std::vector<uint8_t> buffer(200);
   const int32_t got = pipe.ReadPacked(buffer.data(), 200);
   EXPECT_LT(got, 200);
-  EXPECT_FALSE(pipe.continuesInNextVolume);
-  EXPECT_EQ(pipe.packedLeft, 0);
+  EXPECT_FALSE(Result().continuesInNextVolume);
+  EXPECT_EQ(Result().packedLeft, 0);
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + got).find('v'), std::string::npos);
 }
 

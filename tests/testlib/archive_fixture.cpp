@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pack/lz_encoder.h"
 #include "support/crc32.h"
 
 ArchiveFixture::ArchiveFixture(const std::string& stub, bool solid) {
@@ -32,6 +33,20 @@ EntryInfo ArchiveFixture::Info(const std::string& name) {
 uint64_t ArchiveFixture::AddFile(const std::string& name, const std::string& data) {
   const uint64_t offset = Size();
   EXPECT_TRUE(writer_.AddStoredFile(Info(name), data.data(), data.size()));
+  return offset;
+}
+
+uint64_t ArchiveFixture::AddPackedFile(LzEncoder& encoder, const std::string& name, const std::string& data,
+                                       bool solid) {
+  const uint64_t offset = Size();
+  VectorSink packed;
+  EXPECT_TRUE(encoder.EncodeEntry(reinterpret_cast<const uint8_t*>(data.data()), data.size(), solid, packed));
+  PackMethod method;
+  method.method = '3';
+  method.solid = solid;
+  EXPECT_TRUE(writer_.BeginFile(Info(name), method, data.size()));
+  EXPECT_TRUE(writer_.WritePacked(packed.bytes.data(), packed.bytes.size()));
+  EXPECT_TRUE(writer_.EndFile(Crc32Of(data.data(), uint32_t(data.size()))));
   return offset;
 }
 

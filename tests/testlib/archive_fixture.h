@@ -9,6 +9,8 @@
 #include "pack/archive_writer.h"
 #include "testlib/temp_dir.h"
 
+class LzEncoder;
+
 class ArchiveFixture {
 public:
   // `stub` bytes go before the archive, as in an installer module.
@@ -18,6 +20,8 @@ public:
 
   // Each returns the offset of the block it wrote.
   uint64_t AddFile(const std::string& name, const std::string& data);
+  // Packed by `encoder`; with `solid` it continues the previous packed entry.
+  uint64_t AddPackedFile(LzEncoder& encoder, const std::string& name, const std::string& data, bool solid);
   uint64_t AddDirectory(const std::string& name);
   uint64_t AddComment(const std::string& text);
   uint64_t AddSubBlock(const std::string& name, const std::string& data);
