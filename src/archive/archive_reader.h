@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "archive/format.h"
+#include "archive/block_records.h"
 #include "crypt/key_derivation.h"
 #include "fs/file_handle.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "archive/format.h"
+#include "archive/block_records.h"
 #include "support/growable_array.h"
 
 class HeaderBuffer {

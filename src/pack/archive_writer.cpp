@@ -1,5 +1,5 @@
 // The archive writer of the companion tool. It shares the block layout's
-// constants with the reader (archive/format.h) but none of its code.
+// constants with the reader (archive/block_records.h) but none of its code.
 #include "pack/archive_writer.h"
 
 #include <cstring>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/format.h"
+#include "archive/block_records.h"
 #include "crypt/key_derivation.h"
 #include "fs/archive_time.h"
 #include "fs/file_handle.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "archive/format.h"
+#include "archive/block_records.h"
 #include "pack/archive_writer.h"
 #include "pack/lz_encoder.h"
 #include "support/charset.h"

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/format.h"
+#include "archive/block_records.h"
 
 struct MessageCatalog {
   // The decoded text, entries separated by form feeds; null without a

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "app/extraction_run.h"
-#include "archive/format.h"
+#include "archive/block_records.h"
+#include "format/block_layout.h"
+#include "format/file_attributes.h"
 #include "fs/file_handle.h"
 #include "fs/folders.h"
 #include "fs/paths.h"
 #include "pack/lz_encoder.h"
 #include "report/errors.h"
-#include "format/block_layout.h"
-#include "format/file_attributes.h"
 #include "report/messages.h"
 #include "support/strings.h"
 #include "testlib/archive_fixture.h"
