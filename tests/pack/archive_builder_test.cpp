@@ -44,8 +44,10 @@ std::vector<Entry> Entries(const std::string& archive) {
   return entries;
 }
 
+// The stored name below the temporary folder; under Wine that folder's
+// path is written with backslashes.
 std::string Tail(const std::string& name, const std::string& root) {
-  const std::string leaf = root.substr(root.rfind('/') + 1);
+  const std::string leaf = root.substr(root.find_last_of("/\\") + 1);
   const size_t at = name.find(leaf);
   return at == std::string::npos ? name : name.substr(at + leaf.size() + 1);
 }
