@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,15 +13,29 @@
 
 namespace {
 
-// The switches a help page explains: its lines "  -NAME  text", read the
-// way the manual page's generator reads them.
+// The label of a help page's line "  -NAME  text" (or "  -NAME text" when
+// the text starts with a lower-case letter or "("), read the way the manual
+// page's generator reads it: it ends at the first blank that is followed by
+// another blank or by such a text.
+bool HelpItemLabel(const std::string& line, std::string& label) {
+  if (line.size() < 4 || line.compare(0, 3, "  -") != 0 || std::isspace(uint8_t(line[3]))) return false;
+  for (size_t end = 4; end + 1 < line.size(); end++) {
+    const char next = line[end + 1];
+    if (line[end] == ' ' && (next == ' ' || next == '(' || (next >= 'a' && next <= 'z'))) {
+      label = line.substr(2, end - 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The switches a help page explains.
 std::vector<std::string> HelpLabels(const char* page) {
-  static const std::regex item(R"(  (-\S.*?)(?: {2,}| (?=[a-z(]))(.*))");
   std::vector<std::string> labels;
   std::istringstream lines(page);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (std::regex_match(line, match, item)) labels.push_back(match[1]);
+    std::string label;
+    if (HelpItemLabel(line, label)) labels.push_back(label);
   }
   std::sort(labels.begin(), labels.end());
   return labels;
