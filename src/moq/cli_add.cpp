@@ -38,6 +38,7 @@ BuildSettings SettingsOf(const CliOptions& options) {
   if (options.ppmOrder != 0) settings.coder.ppmOrder = static_cast<uint32_t>(options.ppmOrder);
   if (options.ppmMegabytes != 0) settings.coder.ppmMegabytes = static_cast<uint32_t>(options.ppmMegabytes);
   settings.solid = options.solid;
+  if (options.solidGroupSize != 0) settings.solidGroupSize = options.solidGroupSize;
   settings.extras.streams = options.streams;
   settings.extras.security = options.security;
   settings.encrypt = options.passwordGiven;

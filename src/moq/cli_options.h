@@ -51,7 +51,8 @@ struct CliOptions {
   bool ppm = false;                // a -mp[ORDER][:MB]: every entry coded with the PPM model
   int ppmOrder = 0;                // its ORDER (2..64) and MB (1..256); 0 when not given
   int ppmMegabytes = 0;
-  bool solid = false;              // a -s
+  bool solid = false;              // a -s[SIZE]
+  uint64_t solidGroupSize = 0;     // its SIZE[k|m|g]: input per solid group; 0 when not given
   bool accessTimes = false;        // a -ta: store last access times too
   bool streams = false;            // a -os: store named streams (extended attributes off Windows)
   bool security = false;           // a -ow: store security descriptors (Windows)

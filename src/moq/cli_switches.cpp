@@ -118,9 +118,10 @@ bool AddExclude(const SwitchUse& use, CliOptions& o, std::string&) {
   return true;
 }
 
-// -vSIZE with an optional k, m or g (KiB, MiB, GiB).
-bool SetVolumeSize(const SwitchUse& use, CliOptions& o, std::string& error) {
-  const std::string& value = use.value;
+// SIZE with an optional k, m or g (KiB, MiB, GiB), from 1 byte to below a
+// terabyte: more than any medium a set is split for, or any group worth
+// coding as one.
+bool ParseByteSize(const std::string& value, uint64_t& bytes) {
   uint64_t size = 0;
   size_t i = 0;
   for (; i < value.size() && value[i] >= '0' && value[i] <= '9' && size < (1ull << 40); i++)
@@ -131,13 +132,23 @@ bool SetVolumeSize(const SwitchUse& use, CliOptions& o, std::string& error) {
     shift = unit == 'k' ? 10 : unit == 'm' ? 20 : unit == 'g' ? 30 : -1;
     i++;
   }
-  // A terabyte per volume is more than any medium a set is split for.
-  if (i == 0 || i != value.size() || size == 0 || shift < 0 || size >= (1ull << (40 - shift))) {
-    error = "bad volume size " + value + ": use -vSIZE with k, m or g, as in -v100m";
-    return false;
-  }
-  o.volumeSize = size << shift;
+  if (i == 0 || i != value.size() || size == 0 || shift < 0 || size >= (1ull << (40 - shift))) return false;
+  bytes = size << shift;
   return true;
+}
+
+bool SetVolumeSize(const SwitchUse& use, CliOptions& o, std::string& error) {
+  if (ParseByteSize(use.value, o.volumeSize)) return true;
+  error = "bad volume size " + use.value + ": use -vSIZE with k, m or g, as in -v100m";
+  return false;
+}
+
+// -s alone: solid in groups of the builder's default size.
+bool SetSolid(const SwitchUse& use, CliOptions& o, std::string& error) {
+  o.solid = true;
+  if (use.value.empty() || ParseByteSize(use.value, o.solidGroupSize)) return true;
+  error = "bad solid group size " + use.value + ": use -sSIZE with k, m or g, as in -s64m";
+  return false;
 }
 
 const CommandSet Extracting = {.extract = true};
@@ -164,8 +175,6 @@ const SwitchRow Table[] = {
      .apply = SetPpm},
     {.spelling = "-m", .commands = Adding, .value = SwitchValue::Glued, .help = {"-m0", "-m1 .. -m5"},
      .apply = SetMethod},
-    {.spelling = "-s", .commands = Adding, .value = SwitchValue::None, .help = {"-s"},
-     .apply = SetFlag<&CliOptions::solid>},
     {.spelling = "-ta", .commands = Adding, .value = SwitchValue::None, .help = {"-ta"},
      .apply = SetFlag<&CliOptions::accessTimes>},
     {.spelling = "-os", .commands = Adding, .value = SwitchValue::None, .help = {"-os"},
@@ -174,6 +183,8 @@ const SwitchRow Table[] = {
      .apply = SetFlag<&CliOptions::security>},
     {.spelling = "-sfx", .commands = Adding, .value = SwitchValue::GluedOrNextIfName, .help = {"-sfx STUB"},
      .apply = SetStub},
+    {.spelling = "-s", .commands = Adding, .value = SwitchValue::Glued, .help = {"-s[SIZE]"},
+     .apply = SetSolid},
     {.spelling = "-catalog", .commands = Adding, .value = SwitchValue::GluedOrNext, .help = {"-catalog FILE"},
      .apply = SetText<&CliOptions::catalogFile>},
     {.spelling = "-c", .commands = Adding, .value = SwitchValue::GluedOrNext, .help = {"-c FILE"},

@@ -110,7 +110,8 @@ ExitCode BuildArchive(const std::string& archiveName, const std::vector<std::str
   if (!comment.empty())
     AddScriptComment(writer, PrepareCommentText(comment),
                      settings.method > 0 ? settings.method : LzEncoder::DefaultLevel);
-  EntryAdder adder(writer, progress, inputs.totalSize, settings.method, settings.coder, settings.solid);
+  EntryAdder adder(writer, progress, inputs.totalSize, settings.method, settings.coder,
+                   settings.solid ? settings.solidGroupSize : 0);
   adder.extras = settings.extras;
   for (const BuildInput& item : inputs.items) {
     adder.Add(item);

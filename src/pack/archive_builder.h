@@ -18,11 +18,20 @@
 #include "pack/file_extras.h"
 #include "report/errors.h"
 
+// A solid archive is cut into groups of about this much input, each coded
+// apart from the others, so that extraction can work on several at once.
+// Each cut costs what the coder must learn again: on executables about
+// 1 % of the packed size at this size (2 % at 16 MiB, 7 % at 8 MiB), on
+// text a tenth of that.
+inline constexpr uint64_t DefaultSolidGroupSize = uint64_t(32) << 20;
+
 struct BuildSettings {
   // 0 stores every entry; 1..5 packs, as coder.level says.
   int method = LzEncoder::DefaultLevel;
   CoderSettings coder;
   bool solid = false;
+  // With solid: a new group starts once one holds this many input bytes.
+  uint64_t solidGroupSize = DefaultSolidGroupSize;
   FileExtras extras;
   TimePolicy times;
   // Entries encrypted under `password` (not empty, at most

@@ -34,8 +34,8 @@ EntryInfo MakeEntryInfo(const BuildInput& item) {
 // The bar moves with the bytes the coders hand back, not only when an
 // entry is done: a large entry takes seconds to pack.
 EntryAdder::EntryAdder(ArchiveWriter& writer, BuildProgress& progress, uint64_t totalSize, int method,
-                       const CoderSettings& coder, bool solid)
-    : writer_(writer), progress_(progress), totalSize_(totalSize), method_(method), solid_(solid),
+                       const CoderSettings& coder, uint64_t solidGroupSize)
+    : writer_(writer), progress_(progress), totalSize_(totalSize), method_(method), solidGroupSize_(solidGroupSize),
       buffer_(ChunkSize) {
   if (method_ > 0) {
     encoder_ = std::make_unique<EntryCoder>(coder);
@@ -137,9 +137,9 @@ bool EntryAdder::AddPacked(const BuildInput& item, const EntryInfo& info, FileHa
   const uint32_t crc = Crc32Of(data.data(), static_cast<uint32_t>(size));
   PackMethod packing;
   packing.method = static_cast<uint8_t>(StoredMethod + method_);
-  packing.solid = solid_ && encodedBefore_;
+  packing.solid = groupBytes_ > 0 && groupBytes_ < solidGroupSize_;
 
-  if (solid_) {
+  if (solidGroupSize_ > 0) {
     // Every entry the encoder sees must reach the archive, or the
     // decoder's state would fall out of step with it: the header goes
     // first, so that an entry the writer refuses is never encoded.
@@ -147,9 +147,9 @@ bool EntryAdder::AddPacked(const BuildInput& item, const EntryInfo& info, FileHa
       Unusable(item);
       return false;
     }
+    groupBytes_ = (packing.solid ? groupBytes_ : 0) + item.size;
     VectorSink packed;
     Encode(item, data.data(), size, packing.solid, packed);
-    encodedBefore_ = true;
     writer_.WritePacked(packed.bytes.data(), packed.bytes.size());
     const bool ended = writer_.EndFile(crc);
     Advance(item.size, item);

@@ -2,7 +2,9 @@
 // entry, or a file's data packed or stored, then what it carries besides
 // (streams, security descriptor). Packed data that does not shrink is
 // stored instead, except in a solid archive, where every entry must pass
-// through the coder to keep its state in step with the decoder's.
+// through the coder to keep its state in step with the decoder's. A solid
+// archive is cut into groups: each starts with an entry that does not go
+// on from the one before, so that a reader may decode the groups apart.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,11 @@
 class EntryAdder final : PackProgress {
 public:
   // `method` 0 stores everything; 1..5 is the coder's level (in `coder`).
-  // `totalSize`: the inputs' bytes, for the progress shown.
+  // `totalSize`: the inputs' bytes, for the progress shown. A solid group
+  // takes packed entries until they hold `solidGroupSize` bytes of input;
+  // 0 makes no solid archive.
   EntryAdder(ArchiveWriter& writer, BuildProgress& progress, uint64_t totalSize, int method,
-             const CoderSettings& coder, bool solid);
+             const CoderSettings& coder, uint64_t solidGroupSize);
 
   // Named streams and security descriptors to store behind each entry.
   FileExtras extras;
@@ -45,9 +49,9 @@ private:
   uint64_t totalSize_;
   uint64_t done_ = 0;
   int method_;
-  bool solid_;
+  uint64_t solidGroupSize_;
+  uint64_t groupBytes_ = 0;  // input coded so far in the open solid group
   std::unique_ptr<EntryCoder> encoder_;
-  bool encodedBefore_ = false;
   const BuildInput* coding_ = nullptr;  // the entry in the coder
   uint64_t packedOfEntry_ = 0;          // of its bytes, those the coder reported
   bool changed_ = false;

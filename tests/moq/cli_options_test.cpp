@@ -48,6 +48,11 @@ TEST(CliOptions, AddMethodSolidAndStub) {
   EXPECT_EQ(r.options.names, (std::vector<std::string>{"dir", "file"}));
   EXPECT_EQ(Parse({"a", "x.moq", "f"}).options.method, -1);
   EXPECT_EQ(Parse({"a", "-sfxstub", "x.moq", "f"}).options.sfxStub, "stub");
+  EXPECT_EQ(r.options.solidGroupSize, 0u);
+  r = Parse({"a", "-s16m", "x.moq", "f"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.options.solid);
+  EXPECT_EQ(r.options.solidGroupSize, uint64_t(16) << 20);
 }
 
 TEST(CliOptions, ThreadsAndAccessTimes) {
@@ -220,7 +225,7 @@ TEST(CliOptions, Errors) {
       {{"t", "a.moq", "-y"}, "unknown switch -y for 't'"},
       {{"x", "a.moq", "-m1"}, "unknown switch -m1 for 'x'"},
       {{"l", "a.moq", "-q"}, "unknown switch -q for 'l'"},
-      {{"a", "x.moq", "-sx", "f"}, "unknown switch -sx for 'a'"},
+      {{"a", "x.moq", "-kx", "f"}, "unknown switch -kx for 'a'"},
       {{"x", "a.moq", "-yy"}, "unknown switch -yy for 'x'"},
       {{"x", "a.moq", "-c", "f"}, "unknown switch -c for 'x'"},
       {{"a", "x.moq", "-mt0", "f"}, "bad thread count 0: use -mt1 to -mt64"},
@@ -230,6 +235,8 @@ TEST(CliOptions, Errors) {
       {{"a", "x.moq", "f", "-mt"}, "switch -mt needs a value"},
       {{"x", "a.moq", "-ta"}, "unknown switch -ta for 'x'"},
       {{"a", "x.moq", "-v0", "f"}, "bad volume size 0: use -vSIZE with k, m or g, as in -v100m"},
+      {{"a", "x.moq", "-s0", "f"}, "bad solid group size 0: use -sSIZE with k, m or g, as in -s64m"},
+      {{"a", "x.moq", "-sf", "f"}, "bad solid group size f: use -sSIZE with k, m or g, as in -s64m"},
       {{"a", "x.moq", "-v10x", "f"}, "bad volume size 10x: use -vSIZE with k, m or g, as in -v100m"},
       {{"a", "x.moq", "-vk", "f"}, "bad volume size k: use -vSIZE with k, m or g, as in -v100m"},
       {{"a", "x.moq", "-v99999999999999g", "f"},

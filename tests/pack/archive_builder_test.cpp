@@ -23,6 +23,7 @@ public:
 struct Entry {
   std::string name;  // as stored, '\' between components
   uint8_t method;
+  bool solid;  // goes on from the entry before
 };
 
 uint32_t Le(const std::string& bytes, size_t at, int size) {
@@ -33,12 +34,13 @@ uint32_t Le(const std::string& bytes, size_t at, int size) {
 
 // The file and folder entries of an archive without encryption or
 // sub-blocks: type at 2, head size at 5, packed size at 7, method at 25,
-// name size at 26 and the name at 32.
+// flags at 3, name size at 26 and the name at 32.
 std::vector<Entry> Entries(const std::string& archive) {
   std::vector<Entry> entries;
   size_t at = MarkerSize + Le(archive, MarkerSize + 5, 2);
   while (at + 7 <= archive.size() && uint8_t(archive[at + 2]) == FileHeaderType) {
-    entries.push_back({archive.substr(at + 32, Le(archive, at + 26, 2)), uint8_t(archive[at + 25])});
+    entries.push_back({archive.substr(at + 32, Le(archive, at + 26, 2)), uint8_t(archive[at + 25]),
+                       (Le(archive, at + 3, 2) & SolidEntryFlag) != 0});
     at += Le(archive, at + 5, 2) + Le(archive, at + 7, 4);
   }
   return entries;
@@ -108,6 +110,20 @@ TEST_F(ArchiveBuilderTest, StoresWhatDoesNotShrinkUnlessSolid) {
   ASSERT_EQ(solid.size(), 3u);
   EXPECT_EQ(solid[1].method, packed) << solid[1].name;
   EXPECT_EQ(solid[2].method, packed) << solid[2].name;
+}
+
+// A solid group takes entries until it holds the group size; the next
+// entry starts a new one, which a reader can decode without the others.
+TEST_F(ArchiveBuilderTest, SolidGroupsStartOnceTheirSizeIsReached) {
+  dir_.MakeFolder("in");
+  for (const char* name : {"in/a", "in/b", "in/c", "in/d", "in/e"}) dir_.Write(name, std::string(1000, name[3]));
+  BuildSettings settings;
+  settings.coder.threads = 1;
+  settings.solid = true;
+  settings.solidGroupSize = 2500;
+  std::vector<bool> continues;
+  for (const Entry& e : Build(settings, "groups.moq")) continues.push_back(e.solid);
+  EXPECT_EQ(continues, (std::vector<bool>{false, false, true, true, false, true}));
 }
 
 }  // namespace
