@@ -9,7 +9,7 @@ EntryCoder::EntryCoder(const CoderSettings& settings)
 
 // The sample comes from the entry's start; both trials code it as a
 // non-solid entry, so that the choice does not depend on earlier entries.
-bool EntryCoder::PpmCodesSmaller(const uint8_t* data, size_t size) {
+bool EntryCoder::PpmSavesEnough(const uint8_t* data, size_t size) {
   if (!lzTrial) {
     lzTrial = std::make_unique<LzEncoder>(settings.level);
     lzTrial->SetThreads(settings.threads);
@@ -19,12 +19,13 @@ bool EntryCoder::PpmCodesSmaller(const uint8_t* data, size_t size) {
   VectorSink byPpm;
   VectorSink byLz;
   if (!ppmTrial->EncodeEntry(data, sample, false, byPpm)) return false;
-  return !lzTrial->EncodeEntry(data, sample, false, byLz) || byPpm.bytes.size() < byLz.bytes.size();
+  return !lzTrial->EncodeEntry(data, sample, false, byLz) ||
+         byPpm.bytes.size() * 100 <= byLz.bytes.size() * (100 - PpmMinimumSaving);
 }
 
 bool EntryCoder::EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteSink& out) {
   const bool usePpm =
-      settings.ppmOnly || (settings.level == LzEncoder::MaxLevel && PpmCodesSmaller(data, size));
+      settings.ppmOnly || (settings.level == LzEncoder::MaxLevel && PpmSavesEnough(data, size));
   ++(usePpm ? ppmEntries : lzEntries);
   if (!usePpm) return lz->EncodeEntry(data, size, solid, out);
   // The LZ encoder follows the window through PPM entries, so that a later

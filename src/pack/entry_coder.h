@@ -1,6 +1,7 @@
 // Chooses the coder of each packed entry: the LZ encoder at levels 1 to 5,
-// the PPM encoder with -mp, and at level 5 whichever of the two codes a
-// sample of the data smaller. A solid stream may switch coders from entry
+// the PPM encoder with -mp, and at level 5 PPM where it codes a sample of
+// the data clearly smaller: PPM decodes some fifty times slower than LZ, so
+// a few bytes saved are not worth the wait of everyone who extracts them. A solid stream may switch coders from entry
 // to entry: the decoder keeps one window for both, the LZ state across PPM
 // entries and the PPM model across LZ entries, and reads a block header that
 // names the coder wherever one entry's coder differs from the last one's.
@@ -25,6 +26,9 @@ class EntryCoder {
 public:
   // At level 5 the choice codes at most this much of an entry both ways.
   static constexpr size_t SampleSize = 1 << 20;
+  // ... and takes PPM only where it saves at least this share of the
+  // sample's LZ size, in per cent.
+  static constexpr size_t PpmMinimumSaving = 5;
 
   explicit EntryCoder(const CoderSettings& settings);
 
@@ -41,7 +45,7 @@ public:
   uint64_t lzEntries = 0;
 
 private:
-  bool PpmCodesSmaller(const uint8_t* data, size_t size);
+  bool PpmSavesEnough(const uint8_t* data, size_t size);
 
   CoderSettings settings;
   std::unique_ptr<LzEncoder> lz;

@@ -56,6 +56,19 @@ Bytes RepeatedCode(size_t size, uint32_t seed) {
   return data;
 }
 
+// Prose with `noise` random bytes after each kilobyte: the more noise,
+// which both coders must spell out, the smaller PPM's share of the saving.
+Bytes ProseInNoise(size_t noise) {
+  const Bytes prose = Prose(100000);
+  std::mt19937 random(5);
+  Bytes data;
+  for (size_t at = 0; at < prose.size(); at += 1000) {
+    for (size_t i = 0; i < noise; i++) data.push_back(static_cast<uint8_t>(random()));
+    data.insert(data.end(), prose.begin() + long(at), prose.begin() + long(at + 1000));
+  }
+  return data;
+}
+
 struct Entry {
   Bytes data;
   bool solid;
@@ -99,6 +112,22 @@ TEST(EntryCoder, LevelFivePicksTheSmallerCoderPerEntry) {
   // A solid entry chooses too.
   ASSERT_TRUE(coder.EncodeEntry(text.data(), text.size(), true, sink));
   EXPECT_EQ(coder.ppmEntries, 2u);
+}
+
+// PPM decodes far slower than LZ: it must save more than a trifle. With
+// 2000 noise bytes a kilobyte it codes about 2 % smaller, with 250 about 18 %.
+TEST(EntryCoder, LevelFiveTakesPpmOnlyWhereItSavesEnough) {
+  CoderSettings settings;
+  settings.level = 5;
+  settings.ppmMegabytes = 4;
+  EntryCoder coder(settings);
+  VectorSink sink;
+  const Bytes barely = ProseInNoise(2000);
+  ASSERT_TRUE(coder.EncodeEntry(barely.data(), barely.size(), false, sink));
+  EXPECT_EQ(coder.lzEntries, 1u);
+  const Bytes clearly = ProseInNoise(250);
+  ASSERT_TRUE(coder.EncodeEntry(clearly.data(), clearly.size(), false, sink));
+  EXPECT_EQ(coder.ppmEntries, 1u);
 }
 
 // A solid stream switches between LZ and PPM entries: the decoder keeps one
