@@ -3,9 +3,11 @@
 //   ppm_bench pack FILE PACKED ORDER MB
 //     codes FILE into PACKED (one entry's stream) and prints
 //     <original bytes> <packed bytes> <encode seconds> <model restarts> <crc>
-//   ppm_bench unpack PACKED SIZE
-//     decodes PACKED three times and prints
+//   ppm_bench unpack PACKED SIZE [PASSES]
+//     decodes PACKED three times (or PASSES times) and prints
 //     <best decode seconds> <crc> <peak resident KB>
+//     One pass is what an instruction count under a simulator wants: the
+//     count divided by SIZE is then the instructions per decoded byte.
 // The CRC-32 of the original and of the decoded bytes let the script check
 // the round trip without the decoder holding the original.
 #include <sys/resource.h>
@@ -46,7 +48,7 @@ int Pack(const char* input, const char* output, uint32_t order, uint32_t megabyt
   return 0;
 }
 
-int Unpack(const char* input, int64_t size) {
+int Unpack(const char* input, int64_t size, int passes) {
   std::vector<uint8_t> packed;
   if (!ReadFile(input, packed)) return 2;
   CountingIo io;
@@ -54,7 +56,7 @@ int Unpack(const char* input, int64_t size) {
   auto decoder = std::make_unique<LzDecoder>(io);
   if (!decoder->AllocateWindow()) return 1;
   double best = 1e9;
-  for (int run = 0; run < 3; run++) {
+  for (int run = 0; run < passes; run++) {
     io.readPos = 0;
     io.crc = 0xFFFFFFFFu;
     decoder->targetSize = size;
@@ -74,7 +76,8 @@ int Unpack(const char* input, int64_t size) {
 int main(int argc, char** argv) {
   if (argc == 6 && strcmp(argv[1], "pack") == 0)
     return Pack(argv[2], argv[3], uint32_t(atoi(argv[4])), uint32_t(atoi(argv[5])));
-  if (argc == 4 && strcmp(argv[1], "unpack") == 0) return Unpack(argv[2], atoll(argv[3]));
-  fprintf(stderr, "usage: ppm_bench pack FILE PACKED ORDER MB | ppm_bench unpack PACKED SIZE\n");
+  if ((argc == 4 || argc == 5) && strcmp(argv[1], "unpack") == 0)
+    return Unpack(argv[2], atoll(argv[3]), argc == 5 && atoi(argv[4]) > 0 ? atoi(argv[4]) : 3);
+  fprintf(stderr, "usage: ppm_bench pack FILE PACKED ORDER MB | ppm_bench unpack PACKED SIZE [PASSES]\n");
   return 2;
 }
