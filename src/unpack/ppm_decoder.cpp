@@ -129,13 +129,28 @@ bool PpmDecoder::DecodeFirstContext(PpmCounts& counts) {
   return true;
 }
 
+// The unmasked states are gathered in one pass that ends once all of them
+// are found; the count is then looked up among them alone. A context with
+// fewer unmasked states than its counts promise is damage.
 bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts) {
   uint32_t escapeFrequency = 0;
   EscapeEstimator& estimator = model.EscapeFrequency(escapeFrequency);
   const PpmContext& context = model.Context(model.minContext);
+  const uint32_t unmaskedCount = context.stateCount - model.maskedCount;
+  PpmState* unmasked[256];
+  PpmState* s = &model.StateAt(context, 0);
+  PpmState* const end = s + context.stateCount;
+  const uint8_t mark = model.escapeCount;
+  uint32_t found = 0;
   uint32_t total = 0;
-  if (model.CountUnmasked(total) != context.stateCount - model.maskedCount) {
-    return false;
+  for (; found != unmaskedCount; ++s) {
+    if (s == end) {
+      return false;
+    }
+    if (model.symbolMask[s->symbol] != mark) {
+      total += s->freq;
+      unmasked[found++] = s;
+    }
   }
   counts.scale = escapeFrequency + total;
   const uint32_t count = coder.Count(counts.scale);
@@ -144,18 +159,14 @@ bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts) {
   }
   if (count < total) {
     // The unmasked frequencies add up to more than count: the walk ends
-    // inside the array.
-    const PpmState* first = &model.StateAt(context, 0);
+    // inside the gathered states.
     uint32_t high = 0;
-    for (const PpmState* s = first;; ++s) {
-      if (model.Masked(*s)) {
-        continue;
-      }
-      high += s->freq;
+    for (PpmState* const* p = unmasked;; ++p) {
+      high += (*p)->freq;
       if (high > count) {
-        counts.low = high - s->freq;
+        counts.low = high - (*p)->freq;
         counts.high = high;
-        model.MaskedHit(estimator, context.states + static_cast<uint32_t>(s - first) * 6);
+        model.MaskedHit(estimator, static_cast<uint32_t>(reinterpret_cast<uint8_t*>(*p) - model.arena.Base()));
         return true;
       }
     }
