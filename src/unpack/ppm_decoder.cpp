@@ -117,11 +117,14 @@ bool PpmDecoder::DecodeFirstContext(PpmCounts& counts) {
   if (model.foundState == 0) {
     return false;
   }
-  const uint32_t n = context.stateCount;
-  for (uint32_t i = 1; i < n; ++i) {
-    high += model.StateAt(context, i).freq;
+  // A pointer walk: the loop is as short as it gets, a state in five
+  // instructions, and the state's index is needed only at the hit.
+  const PpmState* const first = &model.StateAt(context, 0);
+  const PpmState* const end = first + context.stateCount;
+  for (const PpmState* s = first + 1; s != end; ++s) {
+    high += s->freq;
     if (high > count) {
-      model.FirstHit(i, high, counts);
+      model.FirstHit(static_cast<uint32_t>(s - first), high, counts);
       return true;
     }
   }
