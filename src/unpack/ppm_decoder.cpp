@@ -132,9 +132,10 @@ bool PpmDecoder::DecodeFirstContext(PpmCounts& counts) {
   return true;
 }
 
-// The unmasked states are gathered in one pass that ends once all of them
-// are found; the count is then looked up among them alone. A context with
-// fewer unmasked states than its counts promise is damage.
+// The unmasked states are gathered in one pass (most states of a context
+// are unmasked, so a walk to the end costs less than a test per state for
+// having found all); the count is then looked up among them alone. A
+// context with other than the promised number of unmasked states is damage.
 bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts) {
   uint32_t escapeFrequency = 0;
   EscapeEstimator& estimator = model.EscapeFrequency(escapeFrequency);
@@ -146,14 +147,14 @@ bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts) {
   const uint8_t mark = model.escapeCount;
   uint32_t found = 0;
   uint32_t total = 0;
-  for (; found != unmaskedCount; ++s) {
-    if (s == end) {
-      return false;
-    }
+  for (; s != end; ++s) {
     if (model.symbolMask[s->symbol] != mark) {
       total += s->freq;
       unmasked[found++] = s;
     }
+  }
+  if (found != unmaskedCount) {
+    return false;
   }
   counts.scale = escapeFrequency + total;
   const uint32_t count = coder.Count(counts.scale);
