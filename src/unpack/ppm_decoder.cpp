@@ -47,6 +47,38 @@ void PpmDecoder::ResetMinimal() {
   model.SetupPpmModel(2);
 }
 
+// Half the symbols come from a first context of several states: in place
+// in the symbol loop, like the binary context's steps.
+[[gnu::always_inline]] inline bool PpmDecoder::DecodeFirstContext(PpmCounts& counts) {
+  const PpmContext& context = model.Context(model.minContext);
+  counts.scale = context.frequencySum;
+  const uint32_t count = coder.Count(counts.scale);
+  if (count >= counts.scale) {
+    return false;
+  }
+  uint32_t high = model.StateAt(context, 0).freq;
+  if (count < high) {
+    model.FirstHit(0, high, counts);
+    return true;
+  }
+  if (model.foundState == 0) {
+    return false;
+  }
+  // A pointer walk: the loop is as short as it gets, a state in five
+  // instructions, and the state's index is needed only at the hit.
+  const PpmState* const first = &model.StateAt(context, 0);
+  const PpmState* const end = first + context.stateCount;
+  for (const PpmState* s = first + 1; s != end; ++s) {
+    high += s->freq;
+    if (high > count) {
+      model.FirstHit(static_cast<uint32_t>(s - first), high, counts);
+      return true;
+    }
+  }
+  model.FirstEscape(high, counts);
+  return true;
+}
+
 // Both entry points compile this in place: a call per byte is what the
 // run is there to save.
 [[gnu::always_inline]] inline int32_t PpmDecoder::DecodeNext(PpmInput& in) {
@@ -100,36 +132,6 @@ uint32_t PpmDecoder::DecodeRun(PpmInput& in, uint8_t* out, uint32_t room, int32_
   }
   stop = RunStopped;
   return room;
-}
-
-bool PpmDecoder::DecodeFirstContext(PpmCounts& counts) {
-  const PpmContext& context = model.Context(model.minContext);
-  counts.scale = context.frequencySum;
-  const uint32_t count = coder.Count(counts.scale);
-  if (count >= counts.scale) {
-    return false;
-  }
-  uint32_t high = model.StateAt(context, 0).freq;
-  if (count < high) {
-    model.FirstHit(0, high, counts);
-    return true;
-  }
-  if (model.foundState == 0) {
-    return false;
-  }
-  // A pointer walk: the loop is as short as it gets, a state in five
-  // instructions, and the state's index is needed only at the hit.
-  const PpmState* const first = &model.StateAt(context, 0);
-  const PpmState* const end = first + context.stateCount;
-  for (const PpmState* s = first + 1; s != end; ++s) {
-    high += s->freq;
-    if (high > count) {
-      model.FirstHit(static_cast<uint32_t>(s - first), high, counts);
-      return true;
-    }
-  }
-  model.FirstEscape(high, counts);
-  return true;
 }
 
 // The unmasked states are gathered in one pass (most states of a context
