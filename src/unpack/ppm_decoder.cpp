@@ -49,10 +49,10 @@ void PpmDecoder::ResetMinimal() {
 
 // Half the symbols come from a first context of several states: in place
 // in the symbol loop, like the binary context's steps.
-[[gnu::always_inline]] inline bool PpmDecoder::DecodeFirstContext(PpmCounts& counts) {
+[[gnu::always_inline]] inline bool PpmDecoder::DecodeFirstContext(PpmCounts& counts, RangeDecoder& rc) {
   const PpmContext& context = model.Context(model.minContext);
   counts.scale = context.frequencySum;
-  const uint32_t count = coder.Count(counts.scale);
+  const uint32_t count = rc.Count(counts.scale);
   if (count >= counts.scale) {
     return false;
   }
@@ -79,66 +79,11 @@ void PpmDecoder::ResetMinimal() {
   return true;
 }
 
-// Both entry points compile this in place: a call per byte is what the
-// run is there to save.
-[[gnu::always_inline]] inline int32_t PpmDecoder::DecodeNext(PpmInput& in) {
-  if (!model.ValidContext(model.minContext)) {
-    return -1;
-  }
-  PpmContext& context = model.Context(model.minContext);
-  PpmCounts counts;
-  if (context.stateCount != 1) {
-    if (!model.ValidStates(context) || !DecodeFirstContext(counts)) {
-      return -1;
-    }
-  } else {
-    uint16_t& probability = model.BinaryProbability();
-    if (coder.BinaryCount() < probability) {
-      model.BinaryHit(probability, counts);
-    } else {
-      model.BinaryEscape(probability, counts);
-    }
-  }
-  if (!coder.Consume(counts)) {
-    return -1;
-  }
-  while (model.foundState == 0) {
-    coder.Normalize(in);
-    if (!model.EscapeToSuffix() || !DecodeMaskedContext(counts) || !coder.Consume(counts)) {
-      return -1;
-    }
-  }
-  const uint8_t symbol = model.State(model.foundState).symbol;
-  model.FinishSymbol();
-  coder.Normalize(in);
-  return symbol;
-}
-
-int32_t PpmDecoder::DecodeSymbol(PpmInput& in) { return DecodeNext(in); }
-
-uint32_t PpmDecoder::DecodeRun(PpmInput& in, uint8_t* out, uint32_t room, int32_t escape, int32_t border,
-                               int32_t& stop) {
-  for (uint32_t stored = 0; stored < room;) {
-    const int32_t symbol = DecodeNext(in);
-    if (symbol == escape || symbol == -1) {
-      stop = symbol;
-      return stored;
-    }
-    out[stored++] = static_cast<uint8_t>(symbol);
-    if (in.Position() > border) {
-      stop = RunStopped;
-      return stored;
-    }
-  }
-  stop = RunStopped;
-  return room;
-}
-
 // The unmasked states are gathered in one pass (most states of a context
 // are unmasked, so a walk to the end costs less than a test per state for
 // having found all); the count is then looked up among them alone. A
 // context with other than the promised number of unmasked states is damage.
-bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts) {
+[[gnu::always_inline]] inline bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts, RangeDecoder& rc) {
   uint32_t escapeFrequency = 0;
   EscapeEstimator& estimator = model.EscapeFrequency(escapeFrequency);
   const PpmContext& context = model.Context(model.minContext);
@@ -159,7 +104,7 @@ bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts) {
     return false;
   }
   counts.scale = escapeFrequency + total;
-  const uint32_t count = coder.Count(counts.scale);
+  const uint32_t count = rc.Count(counts.scale);
   if (count >= counts.scale) {
     return false;
   }
@@ -181,4 +126,63 @@ bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts) {
   counts.high = counts.scale;
   model.MaskedEscape(estimator, counts);
   return true;
+}
+
+// Both entry points compile this in place: a call per byte is what the
+// run is there to save.
+[[gnu::always_inline]] inline int32_t PpmDecoder::DecodeNext(PpmInput& in, RangeDecoder& rc) {
+  if (!model.ValidContext(model.minContext)) {
+    return -1;
+  }
+  PpmContext& context = model.Context(model.minContext);
+  PpmCounts counts;
+  if (context.stateCount != 1) {
+    if (!model.ValidStates(context) || !DecodeFirstContext(counts, rc)) {
+      return -1;
+    }
+  } else {
+    uint16_t& probability = model.BinaryProbability();
+    if (rc.BinaryCount() < probability) {
+      model.BinaryHit(probability, counts);
+    } else {
+      model.BinaryEscape(probability, counts);
+    }
+  }
+  if (!rc.Consume(counts)) {
+    return -1;
+  }
+  while (model.foundState == 0) {
+    rc.Normalize(in);
+    if (!model.EscapeToSuffix() || !DecodeMaskedContext(counts, rc) || !rc.Consume(counts)) {
+      return -1;
+    }
+  }
+  const uint8_t symbol = model.State(model.foundState).symbol;
+  model.FinishSymbol();
+  rc.Normalize(in);
+  return symbol;
+}
+
+int32_t PpmDecoder::DecodeSymbol(PpmInput& in) { return DecodeNext(in, coder); }
+
+uint32_t PpmDecoder::DecodeRun(PpmInput& in, uint8_t* out, uint32_t room, int32_t escape, int32_t border,
+                               int32_t& stop) {
+  // A copy of the range decoder that no store into the arena can alias:
+  // it stays in registers for the whole run.
+  RangeDecoder rc = coder;
+  uint32_t stored = 0;
+  stop = RunStopped;
+  while (stored < room) {
+    const int32_t symbol = DecodeNext(in, rc);
+    if (symbol == escape || symbol == -1) {
+      stop = symbol;
+      break;
+    }
+    out[stored++] = static_cast<uint8_t>(symbol);
+    if (in.Position() > border) {
+      break;
+    }
+  }
+  coder = rc;
+  return stored;
 }

@@ -106,9 +106,11 @@ public:
   const PpmModel& Model() const { return model; }
 
 private:
-  int32_t DecodeNext(PpmInput& in);
-  bool DecodeFirstContext(PpmCounts& counts);
-  bool DecodeMaskedContext(PpmCounts& counts);
+  // The steps of one symbol take the range decoder apart from the model,
+  // so that a run can keep it in registers.
+  int32_t DecodeNext(PpmInput& in, RangeDecoder& rc);
+  bool DecodeFirstContext(PpmCounts& counts, RangeDecoder& rc);
+  bool DecodeMaskedContext(PpmCounts& counts, RangeDecoder& rc);
 
   RangeDecoder coder;
   PpmModel model;
