@@ -172,19 +172,20 @@ uint32_t PpmDecoder::DecodeRun(PpmInput& in, uint8_t* out, uint32_t room, int32_
   // A copy of the range decoder that no store into the arena can alias:
   // it stays in registers for the whole run.
   RangeDecoder rc = coder;
-  uint32_t stored = 0;
+  uint8_t* next = out;
+  uint8_t* const end = out + room;
   stop = RunStopped;
-  while (stored < room) {
+  while (next != end) {
     const int32_t symbol = DecodeNext(in, rc);
     if (symbol == escape || symbol == -1) {
       stop = symbol;
       break;
     }
-    out[stored++] = static_cast<uint8_t>(symbol);
+    *next++ = static_cast<uint8_t>(symbol);
     if (in.Position() > border) {
       break;
     }
   }
   coder = rc;
-  return stored;
+  return static_cast<uint32_t>(next - out);
 }
