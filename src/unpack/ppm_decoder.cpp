@@ -83,13 +83,15 @@ void PpmDecoder::ResetMinimal() {
 // looked up among them alone. Masked and unmasked states interleave
 // unpredictably: the gathering takes every state without a branch, which
 // costs a few instructions more than a test per state but no mispredicted
-// jumps (measured: about 10% faster on text). A context with other than the
-// promised number of unmasked states is damage.
+// jumps (it measured faster on text, though the branching walk counts
+// fewer instructions). A context with other than the promised number of
+// unmasked states is damage.
 [[gnu::always_inline]] inline bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts, RangeDecoder& rc) {
   uint32_t escapeFrequency = 0;
   EscapeEstimator& estimator = model.EscapeFrequency(escapeFrequency);
   const PpmContext& context = model.Context(model.minContext);
   const uint32_t unmaskedCount = context.stateCount - model.maskedCount;
+  // EscapeToSuffix has checked the states: at most 256.
   PpmState* unmasked[256];
   PpmState* s = &model.StateAt(context, 0);
   PpmState* const end = s + context.stateCount;
