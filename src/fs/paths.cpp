@@ -147,9 +147,9 @@ bool HasExtension(const char* path, const char* ext) {
   return dot != nullptr && StrCompareNoCase(dot + 1, ext) == 0;
 }
 
-bool HasWildcards(const char* narrow, const char16_t* wide) {
-  if (!WStrAbsent(wide)) return WStrPBrk(wide, u"*?") != nullptr;
-  return narrow != nullptr && ContainsWildcard(narrow);
+bool HasWildcards(const NamePair& name) {
+  if (name.HasWide()) return WStrPBrk(name.wide, u"*?") != nullptr;
+  return name.narrow != nullptr && ContainsWildcard(name.narrow);
 }
 
 void DirectoryPart(const char* path, char* buf, size_t size) {
@@ -338,21 +338,21 @@ bool MatchName(const char* mask, const char* name) {
   return WildcardMatch(NamePart(mask), NamePart(name));
 }
 
-FindHandle FindOne(FindHandle handle, const char* narrow, const char16_t* wide, FoundEntry& record) {
+FindHandle FindOne(FindHandle handle, const NamePair& search, FoundEntry& record) {
   // The search runs in the form the system's calls take (wide on the NT
   // family); the other form of the found path is its conversion.
   bool useWide = NtMajorVersion() != 0;
   char16_t searchWide[NameBufferSize] = {};
   char searchNarrow[NameBufferSize] = {};
   if (useWide) {
-    if (!WStrAbsent(wide))
-      WStrCopyZ(searchWide, wide, NameBufferSize);
-    else if (!NarrowToWide(narrow ? narrow : "", searchWide, NameBufferSize))
+    if (search.HasWide())
+      WStrCopyZ(searchWide, search.wide, NameBufferSize);
+    else if (!NarrowToWide(search.narrow ? search.narrow : "", searchWide, NameBufferSize))
       searchWide[0] = 0;
   } else {
-    if (narrow != nullptr && narrow[0] != 0)
-      StrCopyZ(searchNarrow, narrow, sizeof searchNarrow);
-    else if (!WideToNarrow(WStrOrEmpty(wide), searchNarrow, sizeof searchNarrow))
+    if (search.narrow != nullptr && search.narrow[0] != 0)
+      StrCopyZ(searchNarrow, search.narrow, sizeof searchNarrow);
+    else if (!WideToNarrow(WStrOrEmpty(search.wide), searchNarrow, sizeof searchNarrow))
       searchNarrow[sizeof searchNarrow - 1] = 0;
   }
 
@@ -394,10 +394,10 @@ void CloseFind(FindHandle handle) {
   if (handle != InvalidFindHandle) OsFindClose(handle);
 }
 
-bool FindSingle(const char* narrow, const char16_t* wide, FoundEntry& record) {
+bool FindSingle(const NamePair& name, FoundEntry& record) {
   record.error = false;
-  if (HasWildcards(narrow, wide)) return false;
-  FindHandle handle = FindOne(InvalidFindHandle, narrow, wide, record);
+  if (HasWildcards(name)) return false;
+  FindHandle handle = FindOne(InvalidFindHandle, name, record);
   if (handle == InvalidFindHandle) return false;
   CloseFind(handle);
   record.isDirectory = (record.attributes & DirectoryAttribute) != 0;
@@ -408,12 +408,12 @@ DirectoryScan::~DirectoryScan() {
   CloseFind(searchHandle);
 }
 
-void DirectoryScan::SetMask(const char* narrow, const char16_t* wide) {
+void DirectoryScan::SetMask(const NamePair& mask) {
   CloseFind(searchHandle);
   searchHandle = InvalidFindHandle;
-  StrCopyZ(narrowMask, narrow ? narrow : "", sizeof narrowMask);
-  if (!WStrAbsent(wide))
-    WStrCopyZ(wideMask, wide, NameBufferSize);
+  StrCopyZ(narrowMask, mask.narrow ? mask.narrow : "", sizeof narrowMask);
+  if (mask.HasWide())
+    WStrCopyZ(wideMask, mask.wide, NameBufferSize);
   else if (!NarrowToWide(narrowMask, wideMask, NameBufferSize))
     wideMask[0] = 0;
   firstCall = true;
@@ -424,7 +424,8 @@ bool DirectoryScan::Next(FoundEntry& record) {
   if (narrowMask[0] == 0) return false;
   if (!firstCall && searchHandle == InvalidFindHandle) return false;
   for (;;) {
-    FindHandle handle = FindOne(firstCall ? InvalidFindHandle : searchHandle, narrowMask, wideMask, record);
+    FindHandle handle =
+        FindOne(firstCall ? InvalidFindHandle : searchHandle, NamePair(narrowMask, wideMask), record);
     if (handle == InvalidFindHandle) {
       // A failed continuation has ended the search on the system's side too.
       if (!firstCall) CloseFind(searchHandle);

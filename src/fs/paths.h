@@ -12,6 +12,7 @@
 
 #include "fs/archive_time.h"
 #include "support/dbcs.h"
+#include "support/name_pair.h"
 #include "support/strings.h"
 
 // The next character of a narrow path: by characters in a multi-byte code
@@ -40,8 +41,8 @@ const char* ExtensionPos(const char* path);
 char* ExtensionPos(char* path);
 // `ext` without its dot, compared without regard to case.
 bool HasExtension(const char* path, const char* ext);
-// Looks at `wide` when present, else at `narrow`.
-bool HasWildcards(const char* narrow, const char16_t* wide);
+// Looks at the wide name when present, else at the narrow one.
+bool HasWildcards(const NamePair& name);
 // The path up to its name part (keeping a trailing separator or "X:"), cut
 // to size - 1 bytes and always terminated.
 void DirectoryPart(const char* path, char* buf, size_t size);
@@ -109,6 +110,8 @@ struct FoundEntry {
   // The last step failed for another reason than that nothing (more) was
   // found: access denied, a bad path.
   bool error = false;
+
+  NamePair Path() const { return NamePair(narrowPath, widePath); }
 };
 
 using FindHandle = intptr_t;
@@ -116,11 +119,11 @@ constexpr FindHandle InvalidFindHandle = -1;
 
 // One search step: starts a search without a handle, continues one with it.
 // Returns the search handle, or InvalidFindHandle when the step failed.
-FindHandle FindOne(FindHandle handle, const char* narrow, const char16_t* wide, FoundEntry& record);
+FindHandle FindOne(FindHandle handle, const NamePair& search, FoundEntry& record);
 void CloseFind(FindHandle handle);
 // One name without wildcards: fills `record`; false when the name has
 // wildcards or nothing is found (the record's error tells which).
-bool FindSingle(const char* narrow, const char16_t* wide, FoundEntry& record);
+bool FindSingle(const NamePair& name, FoundEntry& record);
 
 // A folder listing in progress.
 class DirectoryScan {
@@ -130,9 +133,10 @@ public:
   DirectoryScan& operator=(const DirectoryScan&) = delete;
   ~DirectoryScan();
 
-  // The search path with a wildcard name part. The wide form is `wide` when
-  // given, else the conversion of `narrow`; a running listing ends.
-  void SetMask(const char* narrow, const char16_t* wide = nullptr);
+  // The search path with a wildcard name part. The wide form is the mask's
+  // own when it has one, else the conversion of the narrow one; a running
+  // listing ends.
+  void SetMask(const NamePair& mask);
   // The next entry, "." and ".." skipped; false at the end or on failure
   // (the record's error tells which).
   bool Next(FoundEntry& record);

@@ -89,7 +89,7 @@ FindHandle OsFindFirst(bool useWide, const char* narrow, const char16_t* wide, O
   bool foundOne = false;
   if (search->pattern[0] == 0) {
     // A folder name with a trailing separator names no entry.
-  } else if (!HasWildcards(search->pattern, nullptr)) {
+  } else if (!HasWildcards(search->pattern)) {
     foundOne = Describe(*search, search->pattern, useWide, found);
     if (!foundOne) error = !IsMissing(errno);
   } else {

@@ -29,7 +29,7 @@ void CreateDestination(const char* path) {
     if (p == path || !IsPathSeparator(static_cast<uint8_t>(*p))) continue;
     const size_t length = static_cast<size_t>(p - path);
     StrCopyZ(prefix, path, length + 1);
-    CreateFolder(prefix, nullptr, 0);
+    CreateFolder(prefix, 0);
   }
 }
 

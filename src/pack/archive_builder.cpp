@@ -18,7 +18,7 @@ const int64_t MaxCommentSize = 1 << 20;
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int64_t limit) {
   FileHandle file;
-  if (!file.OpenOrReport(path.c_str(), nullptr)) return false;
+  if (!file.OpenOrReport(path.c_str())) return false;
   const int64_t length = file.GetLength();
   if (length < 0 || length > limit) {
     LogError("%s is too large", path.c_str());

@@ -56,7 +56,7 @@ public:
   // separators or ".." components.
   void AddArgument(const std::string& argument) {
     FoundEntry found;
-    if (!FindSingle(argument.c_str(), nullptr, found)) {
+    if (!FindSingle(argument.c_str(), found)) {
       ReportOpenError(argument.c_str());
       Raise(ExitCode::Warning);
       return;
@@ -100,7 +100,7 @@ private:
     };
     DirectoryScan scan;
     std::u16string maskW = pathW.empty() ? std::u16string() : pathW + u"\\*";
-    scan.SetMask((path + "\\*").c_str(), maskW.empty() ? nullptr : maskW.c_str());
+    scan.SetMask(NamePair((path + "\\*").c_str(), maskW.empty() ? nullptr : maskW.c_str()));
     std::vector<FoundEntry> entries;
     FoundEntry record;
     while (scan.Next(record)) entries.push_back(record);

@@ -86,9 +86,9 @@ TEST(PathPiecesTest, NamePartLastCharExtension) {
   EXPECT_EQ(ExtensionPos("dir.d/name"), nullptr);
   EXPECT_TRUE(HasExtension("setup.MOQ", "moq"));
   EXPECT_FALSE(HasExtension("setup", "moq"));
-  EXPECT_TRUE(HasWildcards("a*", nullptr));
-  EXPECT_FALSE(HasWildcards("a*", u"plain"));  // the wide form decides when present
-  EXPECT_TRUE(HasWildcards("plain", u"a?"));
+  EXPECT_TRUE(HasWildcards("a*"));
+  EXPECT_FALSE(HasWildcards(NamePair("a*", u"plain")));  // the wide form decides when present
+  EXPECT_TRUE(HasWildcards(NamePair("plain", u"a?")));
 }
 
 TEST(PathPiecesTest, DoubleByteTrailBytesAreNoSeparators) {
@@ -254,18 +254,18 @@ TEST_F(DirectoryScanTest, RecordDescribesTheEntry) {
   dir.Write("a.txt", "12345");
   dir.MakeFolder("sub");
   FoundEntry record;
-  ASSERT_TRUE(FindSingle(dir.Path("a.txt").c_str(), nullptr, record));
+  ASSERT_TRUE(FindSingle(dir.Path("a.txt").c_str(), record));
   EXPECT_EQ(record.size, 5u);
   EXPECT_FALSE(record.isDirectory);
   EXPECT_EQ(std::string(record.narrowPath), dir.Path("a.txt"));
   EXPECT_EQ(record.widePath[0], 0) << "plain ASCII paths carry no wide form";
   EXPECT_NE(record.mtime.year, 0);
   EXPECT_EQ(record.dosTime, ArchiveTimeToDos(record.mtime));
-  ASSERT_TRUE(FindSingle(dir.Path("sub").c_str(), nullptr, record));
+  ASSERT_TRUE(FindSingle(dir.Path("sub").c_str(), record));
   EXPECT_TRUE(record.isDirectory);
-  EXPECT_FALSE(FindSingle(dir.Path("missing").c_str(), nullptr, record));
+  EXPECT_FALSE(FindSingle(dir.Path("missing").c_str(), record));
   EXPECT_FALSE(record.error);
-  EXPECT_FALSE(FindSingle(dir.Path("*.txt").c_str(), nullptr, record));
+  EXPECT_FALSE(FindSingle(dir.Path("*.txt").c_str(), record));
   EXPECT_FALSE(record.error);
 }
 
@@ -274,10 +274,10 @@ TEST_F(DirectoryScanTest, NonAsciiNamesKeepTheirWideForm) {
   char narrow[NameBufferSize];
   ASSERT_TRUE(WideToNarrow(wide.c_str(), narrow, sizeof narrow));
   FileHandle file;
-  ASSERT_TRUE(file.Create(narrow, wide.c_str()));
+  ASSERT_TRUE(file.Create(NamePair(narrow, wide.c_str())));
   ASSERT_TRUE(file.Close());
   FoundEntry record;
-  ASSERT_TRUE(FindSingle(narrow, wide.c_str(), record));
+  ASSERT_TRUE(FindSingle(NamePair(narrow, wide.c_str()), record));
   EXPECT_EQ(std::u16string(record.widePath), wide);
 }
 
