@@ -4,7 +4,7 @@
 
 #include "app/entry_extraction.h"
 #include "crypt/key_derivation.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "fs/write_root.h"
 #include "report/errors.h"
 #include "report/hooks.h"

@@ -2,7 +2,7 @@
 
 #include "fs/file_handle.h"
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "report/errors.h"
 #include "report/hooks.h"
 #include "support/strings.h"

@@ -1,7 +1,9 @@
 #include "app/overwrite.h"
 #include "fs/file_handle.h"
+#include "fs/folder_scan.h"
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/name_masks.h"
+#include "fs/path_parts.h"
 #include "support/charset.h"
 #include "support/strings.h"
 

@@ -8,7 +8,7 @@
 #include "archive/archive_reader.h"
 #include "archive/volume_names.h"
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "report/errors.h"
 #include "report/hooks.h"
 #include "report/messages.h"

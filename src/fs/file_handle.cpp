@@ -1,7 +1,6 @@
 #include "fs/file_handle.h"
 
 #include "fs/folders.h"
-#include "fs/paths.h"
 #include "fs/temporary_names.h"
 #include "report/errors.h"
 

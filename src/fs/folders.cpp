@@ -1,6 +1,6 @@
 #include "fs/folders.h"
 
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "support/charset.h"
 #include "support/os_version.h"
 #include "support/strings.h"

@@ -1,7 +1,9 @@
 #include "fs/temporary_names.h"
 
+#include "fs/folder_scan.h"
+#include "fs/name_masks.h"
 #include "fs/os_file.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "fs/write_root.h"
 #include "support/strings.h"
 

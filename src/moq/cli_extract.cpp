@@ -2,7 +2,7 @@
 
 #include "app/extraction_run.h"
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "moq/cli_archive_open.h"
 #include "moq/cli_terminal_hooks.h"
 #include "report/errors.h"

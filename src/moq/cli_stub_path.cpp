@@ -1,7 +1,7 @@
 #include "moq/cli_stub_path.h"
 
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 
 const char DefaultStubName[] = "moqsfx.exe";
 

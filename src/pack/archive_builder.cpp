@@ -1,7 +1,7 @@
 #include "pack/archive_builder.h"
 
 #include "fs/file_handle.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "pack/archive_files.h"
 #include "pack/archive_writer.h"
 #include "pack/build_input.h"

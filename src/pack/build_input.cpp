@@ -4,7 +4,10 @@
 
 #include "format/file_attributes.h"
 #include "fs/file_handle.h"
-#include "fs/paths.h"
+#include "fs/folder_scan.h"
+#include "fs/name_masks.h"
+#include "fs/name_rules.h"
+#include "fs/path_parts.h"
 #include "report/errors.h"
 #include "support/charset.h"
 #include "support/strings.h"

@@ -1,6 +1,6 @@
 #include "sfx/script.h"
 
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "report/hooks.h"
 #include "sfx/environment.h"
 #include "sfx/sfx_settings.h"

@@ -8,7 +8,8 @@
 #include <shlobj.h>
 
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/name_masks.h"
+#include "fs/path_parts.h"
 #include "report/hooks.h"
 #include "sfx/script.h"
 #include "sfx/sfx_settings.h"

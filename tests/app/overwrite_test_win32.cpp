@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/overwrite.h"
-#include "fs/paths.h"
+#include "fs/folder_scan.h"
 #include "testlib/temp_dir.h"
 
 namespace {

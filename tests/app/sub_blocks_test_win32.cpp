@@ -10,7 +10,7 @@
 
 #include "fs/file_handle.h"
 #include "fs/file_security.h"
-#include "fs/paths.h"
+#include "fs/folder_scan.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/extraction_fixture.h"
 #include "testlib/scripted_hooks.h"

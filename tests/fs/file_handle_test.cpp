@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/paths.h"
+#include "fs/folder_scan.h"
 #include "report/errors.h"
 #include "testlib/scripted_hooks.h"
 #include "testlib/temp_dir.h"

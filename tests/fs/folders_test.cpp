@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fs/paths.h"
+#include "fs/folder_scan.h"
 #include "testlib/temp_dir.h"
 
 namespace {
