@@ -9,7 +9,9 @@
 #include "archive/volume_switch.h"
 #include "fs/file_handle.h"
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/name_masks.h"
+#include "fs/name_rules.h"
+#include "fs/path_parts.h"
 #include "fs/temporary_names.h"
 #include "report/errors.h"
 #include "report/hooks.h"
@@ -27,8 +29,6 @@ const uint64_t LargePreallocation = 100000000;
 // Nothing packs better than this; a header that claims more is not trusted
 // with a preallocation.
 const uint64_t MaxPlausibleRatio = 2048;
-
-const char16_t* WideOrNull(const char16_t* name) { return WStrAbsent(name) ? nullptr : name; }
 
 VolumeWalk WalkOf(const ExtractOptions& options) {
   return options.command == RunCommand::Extract ? VolumeWalk::Extraction : VolumeWalk::Test;
@@ -88,13 +88,12 @@ void TimesToRestore(const ExtractOptions& options, const EntryHeader& header,
 
 // A folder entry; the destination names are in the run.
 void ExtractFolder(ExtractionRun& run, const ExtractOptions& options, const EntryHeader& header) {
-  const char16_t* wide = WideOrNull(run.destNameW);
-  bool ready = CreateFolder(run.destName, wide, header.fileAttr) == CreateFolderResult::Created;
+  bool ready = CreateFolder(run.DestNames(), header.fileAttr) == CreateFolderResult::Created;
   if (!ready) {
-    const uint32_t existing = GetAttributes(run.destName, wide);
+    const uint32_t existing = GetAttributes(run.DestNames());
     if (IsDirectoryAttr(existing)) {
       ready = true;
-      SetAttributes(run.destName, wide, header.fileAttr);
+      SetAttributes(run.DestNames(), header.fileAttr);
     } else {
       if (existing != InvalidAttributes) {
         // A file holds the folder's name: the replace question decides
@@ -102,11 +101,10 @@ void ExtractFolder(ExtractionRun& run, const ExtractOptions& options, const Entr
         bool userSkipped = false;
         CreateOutputFile(nullptr, run.destName, run.destNameW, header.fileTime, header.fullUnpSize,
                          userSkipped);
-        wide = WideOrNull(run.destNameW);
       }
-      CreateFolderChain(run.destName, wide, true);
-      ready = CreateFolder(run.destName, wide, header.fileAttr) == CreateFolderResult::Created ||
-              IsDirectoryAttr(GetAttributes(run.destName, wide));
+      CreateFolderChain(run.DestNames(), true);
+      ready = CreateFolder(run.DestNames(), header.fileAttr) == CreateFolderResult::Created ||
+              IsDirectoryAttr(GetAttributes(run.DestNames()));
     }
   }
   if (!ready) {
@@ -147,7 +145,7 @@ bool CreateEntryOutput(ExtractionRun& run, const ExtractOptions& options, const 
   ReportError(LoadText(MsgNameChanged));
   FixInvalidName(entryPart, true);
   run.destNameW[0] = 0;
-  CreateFolderChain(run.destName, nullptr, true);
+  CreateFolderChain(run.destName, true);
   if (CreateOutputFile(&output, run.destName, nullptr, header.fileTime, header.fullUnpSize,
                        userSkipped))
     return true;
@@ -253,7 +251,7 @@ bool HandleOtherBlock(ExtractionRun& run, const ExtractOptions& options, Archive
       break;
     case SubBlockType:
       if (StrEqual(reader.subHeader.fileName, "AV")) run.authenticitySeen = true;
-      if (run.lastExtracted) ApplySubBlock(options, reader, run.destName, WideOrNull(run.destNameW));
+      if (run.lastExtracted) ApplySubBlock(options, reader, run.DestNames());
       break;
     case EndArchiveType:
       if (!(reader.endHeader.flags & NextVolumeFlag)) {

@@ -4,7 +4,7 @@
 
 #include "app/entry_extraction.h"
 #include "crypt/key_derivation.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "fs/write_root.h"
 #include "report/errors.h"
 #include "report/hooks.h"
@@ -34,7 +34,7 @@ ExtractionRun::~ExtractionRun() {
 void Extract(ExtractionRun& run, ExtractOptions& options) {
   // Nothing the archive names may reach outside the destination through a
   // link already inside it.
-  ScopedWriteRoot root(options.destPath, options.destPathW);
+  ScopedWriteRoot root(NamePair(options.destPath, options.destPathW));
   run.messageShown = false;
   options.archiveNames.Rewind();
   while (options.archiveNames.NextCopy(run.archiveName, run.archiveNameW, NameBufferSize))
@@ -65,7 +65,7 @@ void RunExtraction(const char* modulePath) {
 void ExtractOneArchive(ExtractionRun& run, ExtractOptions& options) {
   ArchiveReader reader(options.password);
   const char16_t* wideName = WStrAbsent(run.archiveNameW) ? nullptr : run.archiveNameW;
-  if (!reader.OpenOrReport(run.archiveName, wideName)) {
+  if (!reader.OpenOrReport(NamePair(run.archiveName, wideName))) {
     Raise(ExitCode::OpenError);
     return;
   }

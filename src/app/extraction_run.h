@@ -10,6 +10,7 @@
 #include "archive/archive_reader.h"
 #include "archive/data_pipe.h"
 #include "support/name_list.h"
+#include "support/name_pair.h"
 #include "support/strings.h"
 
 class LzDecoder;
@@ -65,6 +66,7 @@ public:
   bool lastExtracted = false;
   char destName[NameBufferSize] = {};
   char16_t destNameW[NameBufferSize] = {};
+  NamePair DestNames() const { return NamePair(destName, destNameW); }
   bool messageShown = false;      // an empty result is already explained
   bool authenticitySeen = false;  // an authenticity block in the current volume
   // The last entry met goes on in the next volume (as its header, or the

@@ -2,7 +2,7 @@
 
 #include "fs/file_handle.h"
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "report/errors.h"
 #include "report/hooks.h"
 #include "support/strings.h"
@@ -26,7 +26,7 @@ bool CreateOutputFile(FileHandle* output, char* name, char16_t* nameW, uint32_t 
                       uint64_t unpSize, bool& userSkipped) {
   userSkipped = false;
   bool firstClash = true;
-  while (Exists(name, nameW)) {
+  while (Exists(NamePair(name, nameW))) {
     if (firstClash) {
       firstClash = false;
       if (ResolveShortNameClash(name, nameW)) continue;
@@ -47,20 +47,21 @@ bool CreateOutputFile(FileHandle* output, char* name, char16_t* nameW, uint32_t 
     userSkipped = true;
     return false;
   }
+  const NamePair target(name, nameW);
   if (output != nullptr) {
     // A folder is never replaced by a file.
-    if (IsDirectoryAttr(GetAttributes(name, nameW))) return false;
+    if (IsDirectoryAttr(GetAttributes(target))) return false;
     // The new file is written beside the old one and replaces it only when
     // complete (FileHandle::MoveIntoPlace): a damaged entry never costs the
     // user the file it was to replace.
-    if (output->CreateReplacement(name, nameW)) return true;
+    if (output->CreateReplacement(target)) return true;
     // A missing folder refuses the file; it is made only after the plain
     // attempt failed.
-    CreateFolderChain(name, nameW, true);
-    return output->CreateReplacement(name, nameW);
+    CreateFolderChain(target, true);
+    return output->CreateReplacement(target);
   }
   // A read-only file refuses to be deleted.
-  ClearAttributes(name, nameW);
-  CreateFolderChain(name, nameW, true);
-  return DeleteFileByName(name, nameW);
+  ClearAttributes(target);
+  CreateFolderChain(target, true);
+  return DeleteFileByName(target);
 }

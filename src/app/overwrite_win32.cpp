@@ -1,7 +1,9 @@
 #include "app/overwrite.h"
 #include "fs/file_handle.h"
+#include "fs/folder_scan.h"
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/name_masks.h"
+#include "fs/path_parts.h"
 #include "support/charset.h"
 #include "support/strings.h"
 
@@ -23,7 +25,7 @@ bool FindTemporaryName(const char* name, char* out) {
     char part[NameBufferSize];
     FormatText(part, "rtmp%d", number);
     if (!ReplaceNamePart(name, part, out)) return false;
-    if (!Exists(out, nullptr)) return true;
+    if (!Exists(out)) return true;
   }
   return false;
 }
@@ -32,7 +34,7 @@ bool FindTemporaryName(const char* name, char* out) {
 
 bool ResolveShortNameClash(const char* name, const char16_t* nameW) {
   FoundEntry found;
-  if (!FindSingle(name, nameW, found) || found.shortName[0] == 0) return false;
+  if (!FindSingle(NamePair(name, nameW), found) || found.shortName[0] == 0) return false;
   const char* longName = NamePart(found.narrowPath);
   if (CompareNames(longName, found.shortName) == 0) return false;
   if (CompareNames(NamePart(name), found.shortName) != 0) return false;
@@ -40,12 +42,12 @@ bool ResolveShortNameClash(const char* name, const char16_t* nameW) {
   char temporary[NameBufferSize], longPath[NameBufferSize];
   if (!FindTemporaryName(name, temporary) || !ReplaceNamePart(name, longName, longPath))
     return false;
-  if (!RenameByName(longPath, nullptr, temporary, nullptr)) return false;
+  if (!RenameByName(longPath, temporary)) return false;
   // While the alias is held by a placeholder, moving the file back makes
   // the system give it a new alias.
   FileHandle placeholder;
-  bool holdsAlias = !Exists(name, nullptr) && placeholder.Create(name, nullptr);
-  RenameByName(temporary, nullptr, longPath, nullptr);
+  bool holdsAlias = !Exists(name) && placeholder.Create(name);
+  RenameByName(temporary, longPath);
   if (holdsAlias) placeholder.CloseAndDelete();
   return true;
 }

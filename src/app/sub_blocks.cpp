@@ -5,9 +5,9 @@
 #include "archive/comment.h"
 #include "fs/file_handle.h"
 #include "fs/file_security.h"
+#include "fs/folder_scan.h"
 #include "fs/folders.h"
 #include "fs/named_streams.h"
-#include "fs/paths.h"
 #include "report/errors.h"
 #include "report/hooks.h"
 #include "report/messages.h"
@@ -30,36 +30,34 @@ private:
 
 }  // namespace
 
-void ApplySubBlock(const ExtractOptions& options, ArchiveReader& reader, const char* narrow,
-                   const char16_t* wide) {
+void ApplySubBlock(const ExtractOptions& options, ArchiveReader& reader, const NamePair& file) {
   const char* name = reader.subHeader.fileName;
-  if (options.restoreSecurity && StrEqual(name, "ACL")) ApplySecurity(reader, narrow, wide);
-  if (StrEqual(name, "STM")) ExtractStream(reader, narrow, wide);
+  if (options.restoreSecurity && StrEqual(name, "ACL")) ApplySecurity(reader, file);
+  if (StrEqual(name, "STM")) ExtractStream(reader, file);
 }
 
-void ApplySecurity(ArchiveReader& reader, const char* narrow, const char16_t* wide) {
+void ApplySecurity(ArchiveReader& reader, const NamePair& file) {
   if (!FileSecurityApplies()) return;
   ByteArray descriptor;
   if (!UnpackSubBlockData(reader, &descriptor, nullptr)) return;
   EnablePrivileges();
-  if (!SetSecurityDescriptor(NamePair(narrow, wide), descriptor.items, size_t(descriptor.count),
-                             SecurityPrivilegeHeld())) {
-    ReportError(LoadText(MsgSecurityNotSet), reader.Name(), narrow);
+  if (!SetSecurityDescriptor(file, descriptor.items, size_t(descriptor.count), SecurityPrivilegeHeld())) {
+    ReportError(LoadText(MsgSecurityNotSet), reader.Name(), file.narrow);
     Raise(ExitCode::Warning);
   }
 }
 
-void ExtractStream(ArchiveReader& reader, const char* narrow, const char16_t* wide) {
+void ExtractStream(ArchiveReader& reader, const NamePair& file) {
   if (NtMajorVersion() == 0) return;
-  char16_t file[NameBufferSize];
-  if (!WStrAbsent(wide))
-    WStrCopyZ(file, wide, NameBufferSize);
-  else if (!NarrowToWide(narrow, file, NameBufferSize))
-    file[0] = 0;
+  char16_t fileW[NameBufferSize];
+  if (file.HasWide())
+    WStrCopyZ(fileW, file.wide, NameBufferSize);
+  else if (!NarrowToWide(file.narrow, fileW, NameBufferSize))
+    fileW[0] = 0;
   const ByteArray& rawName = reader.subHeader.subData;
   StreamPath stream;
-  if (file[0] == 0 ||
-      MakeStreamPath(file, rawName.items, size_t(rawName.count), stream) != StreamNameCheck::Ok) {
+  if (fileW[0] == 0 ||
+      MakeStreamPath(fileW, rawName.items, size_t(rawName.count), stream) != StreamNameCheck::Ok) {
     Raise(ExitCode::CrcError);
     return;
   }
@@ -67,14 +65,14 @@ void ExtractStream(ArchiveReader& reader, const char* narrow, const char16_t* wi
   // Writing a stream changes the file's times, and a read-only file takes
   // no stream: both are put back afterwards.
   FoundEntry found;
-  const bool mainFound = FindSingle(narrow, wide, found);
+  const bool mainFound = FindSingle(file, found);
   if (mainFound && (found.attributes & ReadOnlyAttribute))
-    SetAttributes(narrow, wide, found.attributes & ~ReadOnlyAttribute);
+    SetAttributes(file, found.attributes & ~ReadOnlyAttribute);
   SubBlockStream contents(reader);
-  WriteNamedStream(NamePair(narrow, wide), stream, contents);
+  WriteNamedStream(file, stream, contents);
   if (!mainFound) return;
   FileHandle main;
-  if (main.Open(narrow, wide, true, true)) main.SetRawTimes(found.rawCreation, found.rawAccess, found.rawWrite);
+  if (main.Open(file, true, true)) main.SetRawTimes(found.rawCreation, found.rawAccess, found.rawWrite);
   main.Close();
-  SetAttributes(narrow, wide, found.attributes);
+  SetAttributes(file, found.attributes);
 }

@@ -51,8 +51,8 @@ ArchiveReader::~ArchiveReader() {
   WipeKeySlot(headerCipher);
 }
 
-bool ArchiveReader::OpenArchive(const char* name, const char16_t* wideName) {
-  if (!OpenOrReport(name, wideName)) return false;
+bool ArchiveReader::OpenArchive(const NamePair& name) {
+  if (!OpenOrReport(name)) return false;
   if (ProbeArchive(false)) return true;
   ReportError(LoadText(MsgUnknownFormat));
   Close();

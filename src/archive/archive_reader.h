@@ -30,8 +30,8 @@ public:
 
   // The archive's file, as FileHandle does them. Open and OpenOrReport
   // leave the reader at the file's start without looking at its contents.
-  bool Open(const char* name, const char16_t* wideName) { return file_.Open(name, wideName); }
-  bool OpenOrReport(const char* name, const char16_t* wideName) { return file_.OpenOrReport(name, wideName); }
+  bool Open(const NamePair& name) { return file_.Open(name); }
+  bool OpenOrReport(const NamePair& name) { return file_.OpenOrReport(name); }
   bool Close() { return file_.Close(); }
   bool IsOpen() const { return file_.IsOpen(); }
   // Reads the data of the current block (or anything else: the position
@@ -47,7 +47,7 @@ public:
 
   // Opens `name` (reporting "Cannot open %s" on failure) and checks it is an
   // archive; when it is not, reports so and closes the file.
-  bool OpenArchive(const char* name, const char16_t* wideName);
+  bool OpenArchive(const NamePair& name);
 
   // Finds the archive start, reads and checks the main header, and sets the
   // facts below. With `enableBroken` a main header with a bad CRC is only

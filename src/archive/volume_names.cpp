@@ -3,7 +3,7 @@
 // value of a digit or of '.'.
 #include "archive/volume_names.h"
 
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "support/charset.h"
 #include "support/strings.h"
 

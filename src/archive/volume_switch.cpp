@@ -8,7 +8,7 @@
 #include "archive/archive_reader.h"
 #include "archive/volume_names.h"
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "report/errors.h"
 #include "report/hooks.h"
 #include "report/messages.h"
@@ -16,18 +16,16 @@
 
 namespace {
 
-const char16_t* WideOrNull(const char16_t* name) { return WStrAbsent(name) ? nullptr : name; }
-
 // Opens the next volume on `reader`, asking the user when it is missing.
 // `name` and `nameW` (NameBufferSize each) hold the proposed names and end
 // as the names opened. Nothing is reported on the way.
 bool OpenOrAskForVolume(ArchiveReader& reader, const char* previousName, char* name, char16_t* nameW) {
-  if (reader.Open(name, WideOrNull(nameW))) return true;
+  if (reader.Open(NamePair(name, nameW))) return true;
   // A set written with the old numbering by a tool that still marks it new.
   char oldStyle[NameBufferSize];
   StrCopyZ(oldStyle, previousName, sizeof oldStyle);
   NextVolumeName(oldStyle, true);
-  if (reader.Open(oldStyle, nullptr)) {
+  if (reader.Open(oldStyle)) {
     StrCopyZ(name, oldStyle, NameBufferSize);
     nameW[0] = 0;
     return true;
@@ -37,7 +35,7 @@ bool OpenOrAskForVolume(ArchiveReader& reader, const char* previousName, char* n
     if (!Hooks().AskNextVolume(name)) return false;
     // The name typed is the user's; the wide name no longer belongs to it.
     nameW[0] = 0;
-    if (reader.Open(name, nullptr)) return true;
+    if (reader.Open(name)) return true;
   }
 }
 
@@ -65,7 +63,7 @@ NextVolume OpenNextVolume(ArchiveReader& reader, VolumeWalk walk) {
   NextVolume next;
   if (!OpenOrAskForVolume(reader, previousName, name, nameW)) {
     ReportError(LoadText(MsgVolumeAbsent));
-    if (reader.Open(previousName, WideOrNull(previousNameW))) reader.Seek(position, SeekOrigin::Begin);
+    if (reader.Open(NamePair(previousName, previousNameW))) reader.Seek(position, SeekOrigin::Begin);
     return next;
   }
   next.opened = true;

@@ -1,7 +1,6 @@
 #include "fs/file_handle.h"
 
 #include "fs/folders.h"
-#include "fs/paths.h"
 #include "fs/temporary_names.h"
 #include "report/errors.h"
 
@@ -47,9 +46,9 @@ FileHandle::~FileHandle() {
   Unregister();
 }
 
-void FileHandle::StoreNames(const char* narrow, const char16_t* wide) {
-  StrCopyZ(narrowName, narrow ? narrow : "", sizeof narrowName);
-  WStrCopyZ(wideName, WStrOrEmpty(wide), NameBufferSize);
+void FileHandle::StoreNames(const NamePair& name) {
+  StrCopyZ(narrowName, name.narrow ? name.narrow : "", sizeof narrowName);
+  WStrCopyZ(wideName, WStrOrEmpty(name.wide), NameBufferSize);
 }
 
 void FileHandle::Register() {
@@ -76,42 +75,40 @@ void FileHandle::Unregister() {
   }
 }
 
-bool FileHandle::Open(const char* narrow, const char16_t* wide, bool forUpdate,
-                      bool shareWriteNow) {
+bool FileHandle::Open(const NamePair& name, bool forUpdate, bool shareWriteNow) {
   created = false;
-  OsHandle handle = OsOpenFile(NamePair(narrow, wide), forUpdate, shareWriteNow || shareWrite);
+  OsHandle handle = OsOpenFile(name, forUpdate, shareWriteNow || shareWrite);
   if (handle == InvalidOsHandle) return false;
   osHandle = handle;
-  StoreNames(narrow, wide);
+  StoreNames(name);
   Register();
   return true;
 }
 
-bool FileHandle::OpenOrReport(const char* narrow, const char16_t* wide) {
-  if (Open(narrow, wide, false, false)) return true;
-  ReportOpenError(narrow);
+bool FileHandle::OpenOrReport(const NamePair& name) {
+  if (Open(name, false, false)) return true;
+  ReportOpenError(name.narrow);
   return false;
 }
 
-bool FileHandle::Create(const char* narrow, const char16_t* wide) {
+bool FileHandle::Create(const NamePair& name) {
   targetName[0] = 0;
   targetNameW[0] = 0;
-  osHandle = fileFaults && fileFaults->FailCreate(narrow) ? InvalidOsHandle : OsCreateFile(NamePair(narrow, wide));
-  StoreNames(narrow, wide);
+  osHandle = fileFaults && fileFaults->FailCreate(name) ? InvalidOsHandle : OsCreateFile(name);
+  StoreNames(name);
   created = true;
   if (!IsOpen()) return false;
   Register();
   return true;
 }
 
-bool FileHandle::CreateReplacement(const char* narrow, const char16_t* wide) {
+bool FileHandle::CreateReplacement(const NamePair& target) {
   targetName[0] = 0;
   targetNameW[0] = 0;
-  if (fileFaults && fileFaults->FailCreate(narrow)) return false;
-  const NamePair target(narrow, wide);
-  if (OsIsDeviceName(target)) return Create(narrow, wide);
+  if (fileFaults && fileFaults->FailCreate(target)) return false;
+  if (OsIsDeviceName(target)) return Create(target);
   created = true;
-  replacesExisting = GetAttributes(narrow, wide) != InvalidAttributes;
+  replacesExisting = GetAttributes(target) != InvalidAttributes;
   if (!replacesExisting) {
     // The name is tried now, while the caller can still repair one the
     // system refuses; the data goes to a temporary name all the same, so
@@ -121,22 +118,22 @@ bool FileHandle::CreateReplacement(const char* narrow, const char16_t* wide) {
     OsCloseFile(probe);
     OsDeleteFile(target);
   }
-  RemoveStaleTemporaries(narrow, wide);
+  RemoveStaleTemporaries(target);
   char tempNarrow[NameBufferSize];
   char16_t tempWide[NameBufferSize];
   for (uint32_t attempt = 0; attempt < TemporaryNameTries; attempt++) {
-    if (!TemporaryName(narrow, wide, nextTemporaryNumber++, tempNarrow, tempWide)) return false;
+    if (!TemporaryName(target, nextTemporaryNumber++, tempNarrow, tempWide)) return false;
     const NamePair temporary(tempNarrow, tempWide);
     osHandle = OsCreateTemporaryFile(temporary);
     if (IsOpen()) {
-      StoreNames(tempNarrow, tempWide);
-      StrCopyZ(targetName, narrow, sizeof targetName);
-      WStrCopyZ(targetNameW, WStrOrEmpty(wide), NameBufferSize);
+      StoreNames(temporary);
+      StrCopyZ(targetName, target.narrow, sizeof targetName);
+      WStrCopyZ(targetNameW, WStrOrEmpty(target.wide), NameBufferSize);
       Register();
       return true;
     }
     // Only a name already taken is worth another number.
-    if (GetAttributes(tempNarrow, tempWide) == InvalidAttributes) return false;
+    if (GetAttributes(temporary) == InvalidAttributes) return false;
   }
   return false;
 }
@@ -150,20 +147,20 @@ bool FileHandle::MoveIntoPlace() {
     if (replacesExisting && !OsFlushFile(osHandle)) ready = false;
     if (!Close()) ready = false;
   }
-  const NamePair target(targetName, targetNameW);
+  const NamePair target = TargetNames();
   bool moved = ready && OsMoveFile(Names(), target, replacesExisting);
   if (!moved && ready && replacesExisting) {
     // A read-only file refuses to be replaced (Windows). Its attribute goes
     // only for the move, and comes back when the move fails after all.
-    const uint32_t attributes = GetAttributes(targetName, targetNameW);
-    if (attributes != InvalidAttributes && (attributes & ReadOnlyAttribute) &&
-        !IsDirectoryAttr(attributes) && ClearAttributes(targetName, targetNameW)) {
+    const uint32_t attributes = GetAttributes(target);
+    if (attributes != InvalidAttributes && (attributes & ReadOnlyAttribute) && !IsDirectoryAttr(attributes) &&
+        ClearAttributes(target)) {
       moved = OsMoveFile(Names(), target, true);
-      if (!moved) ::SetAttributes(targetName, targetNameW, attributes);
+      if (!moved) ::SetAttributes(target, attributes);
     }
   }
   if (!moved) DeleteTemporary();
-  StoreNames(targetName, targetNameW);
+  StoreNames(target);
   targetName[0] = 0;
   targetNameW[0] = 0;
   return moved;
@@ -172,14 +169,14 @@ bool FileHandle::MoveIntoPlace() {
 void FileHandle::DeleteTemporary() {
   // It may have been given its read-only attribute already, which would
   // keep it from being deleted (Windows).
-  ClearAttributes(narrowName, wideName);
+  ClearAttributes(Names());
   OsDeleteFile(Names());
 }
 
-bool FileHandle::CreateOrReport(const char* narrow, const char16_t* wide) {
-  if (Create(narrow, wide)) return true;
+bool FileHandle::CreateOrReport(const NamePair& name) {
+  if (Create(name)) return true;
   Raise(ExitCode::CreateError);
-  ReportCreateError(narrow);
+  ReportCreateError(name.narrow);
   return false;
 }
 

@@ -11,6 +11,7 @@
 
 #include "fs/archive_time.h"
 #include "fs/os_file.h"
+#include "support/name_pair.h"
 #include "support/strings.h"
 
 class FileHandle {
@@ -29,16 +30,15 @@ public:
   // Opens an existing file for reading (and writing with `forUpdate`).
   // Others may read it, and write it too with `shareWrite` or the field of
   // that name. On failure the handle and names stay as they were.
-  bool Open(const char* narrow, const char16_t* wide, bool forUpdate = false,
-            bool shareWrite = false);
+  bool Open(const NamePair& name, bool forUpdate = false, bool shareWrite = false);
   // As Open for reading; a failure is reported as "Cannot open %s" without
   // changing the exit code.
-  bool OpenOrReport(const char* narrow, const char16_t* wide);
+  bool OpenOrReport(const NamePair& name);
   // Creates (or replaces) a file for reading and writing; others may read.
-  bool Create(const char* narrow, const char16_t* wide);
+  bool Create(const NamePair& name);
   // As Create; a failure raises the create error and reports "Cannot create %s".
-  bool CreateOrReport(const char* narrow, const char16_t* wide);
-  // Creates a file to take the place of `narrow`/`wide` once complete: it
+  bool CreateOrReport(const NamePair& name);
+  // Creates a file to take the place of `name` once complete: it
   // is written under a temporary name ("__moq_<n>.tmp") in the same folder,
   // and MoveIntoPlace moves it there. Until then an old file of that name
   // stays untouched, a link there is replaced, never written through, and a
@@ -47,7 +47,7 @@ public:
   // refuses fails here. The folder's temporaries left by killed runs are
   // removed first. A device or a pipe of that name ("nul") cannot be
   // replaced and is opened as Create would.
-  bool CreateReplacement(const char* narrow, const char16_t* wide);
+  bool CreateReplacement(const NamePair& name);
   // Closes a file made by CreateReplacement and moves it to its name. One
   // that replaces a file is put on the disk first; a read-only file in the
   // way loses its attribute only for the move. On failure the temporary
@@ -99,6 +99,9 @@ public:
   bool SetAttributes(uint32_t attributes);
   bool IsCharDeviceOrPipe() const;
   bool IsOpen() const { return osHandle != InvalidOsHandle; }
+  // The names the file was opened or created by (the target's, once moved
+  // into place).
+  NamePair Names() const { return NamePair(narrowName, wideName); }
 
   // Closes every registered handle without reporting errors, deleting the
   // created ones. True when every one closed.
@@ -121,9 +124,9 @@ public:
   bool replacesExisting = false;
 
 private:
-  void StoreNames(const char* narrow, const char16_t* wide);
+  void StoreNames(const NamePair& name);
   void DeleteTemporary();
-  NamePair Names() const { return NamePair(narrowName, wideName); }
+  NamePair TargetNames() const { return NamePair(targetName, targetNameW); }
   void Register();
   void Unregister();
   int32_t RawRead(void* buffer, uint32_t size);
@@ -140,7 +143,7 @@ public:
   virtual int64_t FailWriteAfter(const FileHandle&, uint32_t) { return -1; }
   virtual bool FailRead(const FileHandle&) { return false; }
   // Before a file named `name` is created (Create, CreateReplacement).
-  virtual bool FailCreate(const char* name) { return false; }
+  virtual bool FailCreate(const NamePair& name) { return false; }
   // The handle is still released; only the result is a failure.
   virtual bool FailClose(const FileHandle&) { return false; }
 };

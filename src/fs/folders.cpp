@@ -1,14 +1,14 @@
 #include "fs/folders.h"
 
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "support/charset.h"
 #include "support/os_version.h"
 #include "support/strings.h"
 
 namespace {
 
-bool CreateAlongPath(const char* narrow, const char16_t* wide) {
-  return CreateFolder(narrow, wide, 0) == CreateFolderResult::Created;
+bool CreateAlongPath(const NamePair& folder) {
+  return CreateFolder(folder, 0) == CreateFolderResult::Created;
 }
 
 // Wide mode: the wide path decides the break points; the narrow one only
@@ -27,12 +27,12 @@ bool CreateChainWide(const char* narrow, const char16_t* wide, bool forFile) {
       } else if (!WideToNarrow(prefixWide, prefixNarrow, sizeof prefixNarrow)) {
         prefixNarrow[sizeof prefixNarrow - 1] = 0;
       }
-      if (!CreateAlongPath(prefixNarrow, prefixWide)) allCreated = false;
+      if (!CreateAlongPath(NamePair(prefixNarrow, prefixWide))) allCreated = false;
     }
     if (*narrowPos != 0) narrowPos = StepChar(narrowPos);
   }
   if (!forFile && !IsPathSeparator(*LastCharW(wide))) {
-    if (!CreateAlongPath(narrow, wide)) allCreated = false;
+    if (!CreateAlongPath(NamePair(narrow, wide))) allCreated = false;
   }
   return allCreated;
 }
@@ -44,32 +44,32 @@ bool CreateChainNarrow(const char* narrow, bool forFile) {
        p = StepChar(p)) {
     if (*p == '\\') {
       StrCopyZ(prefix, narrow, static_cast<size_t>(p - narrow) + 1);
-      if (!CreateAlongPath(prefix, nullptr)) allCreated = false;
+      if (!CreateAlongPath(prefix)) allCreated = false;
     }
   }
   if (!forFile && !IsPathSeparator(*LastChar(narrow))) {
-    if (!CreateAlongPath(narrow, nullptr)) allCreated = false;
+    if (!CreateAlongPath(narrow)) allCreated = false;
   }
   return allCreated;
 }
 
 }  // namespace
 
-bool CreateFolderChain(const char* narrow, const char16_t* wide, bool forFile) {
-  if (narrow == nullptr) narrow = "";
-  if (!WStrAbsent(wide)) return CreateChainWide(narrow, wide, forFile);
+bool CreateFolderChain(const NamePair& path, bool forFile) {
+  const char* narrow = path.narrow != nullptr ? path.narrow : "";
+  if (path.HasWide()) return CreateChainWide(narrow, path.wide, forFile);
   return CreateChainNarrow(narrow, forFile);
 }
 
-void SetFolderTimes(const char* narrow, const ArchiveTime* mtime, const ArchiveTime* ctime,
+void SetFolderTimes(const NamePair& folder, const ArchiveTime* mtime, const ArchiveTime* ctime,
                     const ArchiveTime* atime) {
   if (NtMajorVersion() == 0) return;
-  uint32_t attributes = GetAttributes(narrow, nullptr);
+  uint32_t attributes = GetAttributes(folder);
   bool madeWritable = false;
   if (attributes != InvalidAttributes && (attributes & ReadOnlyAttribute) != 0)
-    madeWritable = SetAttributes(narrow, nullptr, 0);
+    madeWritable = ClearAttributes(folder);
   FileTime values[3];
-  OsSetFolderTimes(narrow, SystemTimeOrNull(ctime, values[0]), SystemTimeOrNull(atime, values[1]),
+  OsSetFolderTimes(folder, SystemTimeOrNull(ctime, values[0]), SystemTimeOrNull(atime, values[1]),
                    SystemTimeOrNull(mtime, values[2]));
-  if (madeWritable) SetAttributes(narrow, nullptr, attributes);
+  if (madeWritable) SetAttributes(folder, attributes);
 }

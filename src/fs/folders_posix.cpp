@@ -17,23 +17,22 @@ uint32_t AttributesOf(const struct stat& info) {
   return attributes != 0 ? attributes : NormalAttribute;
 }
 
-CreateFolderResult CreateFolder(const char* narrow, const char16_t* wide, uint32_t attributes) {
+CreateFolderResult CreateFolder(const NamePair& folder, uint32_t attributes) {
   PosixTarget target;
-  if (!ResolvePosixTarget(NamePair(narrow, wide), target) || RefusedLeaf(target) ||
+  if (!ResolvePosixTarget(folder, target) || RefusedLeaf(target) ||
       mkdirat(target.folder, target.leaf, 0777) != 0)
     return errno == ENOENT || errno == ENOTDIR ? CreateFolderResult::PathMissing
                                                : CreateFolderResult::Failed;
-  SetAttributes(narrow, wide, attributes);
+  SetAttributes(folder, attributes);
   return CreateFolderResult::Created;
 }
 
 // Below the write root a link reports as what it is, a file of its own,
 // never as what it points at.
-uint32_t GetAttributes(const char* narrow, const char16_t* wide) {
+uint32_t GetAttributes(const NamePair& name) {
   PosixTarget target;
   struct stat info;
-  if (!ResolvePosixTarget(NamePair(narrow, wide), target) || !StatTarget(target, info))
-    return InvalidAttributes;
+  if (!ResolvePosixTarget(name, target) || !StatTarget(target, info)) return InvalidAttributes;
   return AttributesOf(info);
 }
 
@@ -51,26 +50,23 @@ mode_t ModeForAttributes(mode_t mode, uint32_t attributes) {
 // would. A link below the write root has no attributes of its own to
 // change, and the change itself does not follow one either: a link swapped
 // in after the look would otherwise carry the mode to what it points at.
-bool SetAttributes(const char* narrow, const char16_t* wide, uint32_t attributes) {
+bool SetAttributes(const NamePair& name, uint32_t attributes) {
   PosixTarget target;
   struct stat info;
-  if (!ResolvePosixTarget(NamePair(narrow, wide), target) || !StatTarget(target, info)) return false;
+  if (!ResolvePosixTarget(name, target) || !StatTarget(target, info)) return false;
   if (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)) return true;
   const mode_t mode = ModeForAttributes(info.st_mode, attributes);
   return mode == (info.st_mode & 07777) ||
          fchmodat(target.folder, target.leaf, mode, target.confined ? AT_SYMLINK_NOFOLLOW : 0) == 0;
 }
 
-bool DeleteFileByName(const char* narrow, const char16_t* wide) {
-  return OsDeleteFile(NamePair(narrow, wide));
+bool DeleteFileByName(const NamePair& file) {
+  return OsDeleteFile(file);
 }
 
-bool RenameByName(const char* fromNarrow, const char16_t* fromWide, const char* toNarrow,
-                  const char16_t* toWide) {
+bool RenameByName(const NamePair& fromName, const NamePair& toName) {
   PosixTarget from, to;
-  if (!ResolvePosixTarget(NamePair(fromNarrow, fromWide), from) ||
-      !ResolvePosixTarget(NamePair(toNarrow, toWide), to) || RefusedLeaf(to))
-    return false;
+  if (!ResolvePosixTarget(fromName, from) || !ResolvePosixTarget(toName, to) || RefusedLeaf(to)) return false;
   // MoveFile never replaces an existing target.
   struct stat info;
   if (fstatat(to.folder, to.leaf, &info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -80,10 +76,10 @@ bool RenameByName(const char* fromNarrow, const char16_t* fromWide, const char* 
   return renameat(from.folder, from.leaf, to.folder, to.leaf) == 0;
 }
 
-bool OsSetFolderTimes(const char* narrow, const FileTime*, const FileTime* access,
+bool OsSetFolderTimes(const NamePair& folder, const FileTime*, const FileTime* access,
                       const FileTime* modification) {
   PosixTarget target;
-  if (!ResolvePosixTarget(NamePair(narrow), target)) return false;
+  if (!ResolvePosixTarget(folder, target)) return false;
   const int noFollow = target.confined ? O_NOFOLLOW : 0;
   int fd = openat(target.folder, target.leaf, O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
   if (fd < 0) return false;

@@ -19,7 +19,7 @@ bool WriteNamedStream(const NamePair&, const StreamPath& stream, StreamContents&
   char narrow[NameBufferSize];
   if (!WideToNarrow(stream.path, narrow, sizeof narrow)) StrCopyZ(narrow, "?", sizeof narrow);
   FileHandle output;
-  if (!output.CreateOrReport(narrow, stream.path)) return false;
+  if (!output.CreateOrReport(NamePair(narrow, stream.path))) return false;
   // An output that is not closed here is deleted with its handle: no
   // incomplete stream remains.
   return contents.WriteTo(output) && output.Close();
@@ -63,7 +63,7 @@ bool ReadNamedStreams(const NamePair& file, uint32_t limit, StreamVisitor& visit
     input.reportErrors = false;
     char narrow[NameBufferSize];
     if (!WideToNarrow(path, narrow, sizeof narrow)) StrCopyZ(narrow, "?", sizeof narrow);
-    if (!input.Open(narrow, path)) continue;
+    if (!input.Open(NamePair(narrow, path))) continue;
     const uint32_t size = uint32_t(found.StreamSize.QuadPart);
     data.Resize(int32_t(size));
     if (size > 0 && input.Read(data.items, size) != int32_t(size)) continue;

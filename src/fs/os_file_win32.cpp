@@ -137,7 +137,7 @@ bool OsSetFileTimes(OsHandle handle, const FileTime* creation, const FileTime* a
 }
 
 bool OsSetFileAttributes(OsHandle, const NamePair& name, uint32_t attributes) {
-  return SetAttributes(name.narrow, name.wide, attributes);
+  return SetAttributes(name, attributes);
 }
 
 bool OsIsCharDeviceOrPipe(OsHandle handle) {
@@ -172,4 +172,14 @@ bool OsMoveFile(const NamePair& from, const NamePair& to, bool replaceExisting) 
   // Windows 9x has no MoveFileEx; its MoveFile never replaces.
   if (replaceExisting || GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
   return MoveFileA(from.narrow, to.narrow) != 0;
+}
+
+bool OsSetFolderTimes(const NamePair& folder, const FileTime* creation, const FileTime* access,
+                      const FileTime* modification) {
+  HANDLE handle = CreateByName(folder, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool done = OsSetFileTimes(reinterpret_cast<OsHandle>(handle), creation, access, modification);
+  CloseHandle(handle);
+  return done;
 }

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "fs/archive_time.h"
-#include "fs/paths.h"
+#include "fs/folder_scan.h"
+#include "support/strings.h"
 
 struct OsFoundData {
   // The found name (no folder part) in the searched form.

@@ -1,6 +1,6 @@
 #include "fs/stream_names.h"
 
-#include "fs/paths.h"
+#include "fs/name_rules.h"
 #include "support/charset.h"
 
 StreamNameCheck MakeStreamPath(const char16_t* file, const uint8_t* raw, size_t rawBytes, StreamPath& out) {

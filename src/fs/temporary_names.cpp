@@ -1,7 +1,9 @@
 #include "fs/temporary_names.h"
 
+#include "fs/folder_scan.h"
+#include "fs/name_masks.h"
 #include "fs/os_file.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "fs/write_root.h"
 #include "support/strings.h"
 
@@ -17,8 +19,7 @@ constexpr char Pattern[] = "__moq_*";
 }  // namespace
 
 // The prefix keeps such files out of wildcard selections.
-bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, char* tempNarrow,
-                   char16_t* tempWide) {
+bool TemporaryName(const NamePair& file, uint32_t number, char* tempNarrow, char16_t* tempWide) {
   char part[32];
   char* digits = part + sizeof part - 1;
   *digits = 0;
@@ -30,15 +31,15 @@ bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, ch
   StrCopy(StrCopy(StrCopy(leaf, Prefix), digits), Suffix);
   const size_t leafLength = StrLen(leaf);
 
-  const size_t folder = static_cast<size_t>(NamePart(narrow) - narrow);
+  const size_t folder = static_cast<size_t>(NamePart(file.narrow) - file.narrow);
   if (folder + leafLength >= NameBufferSize) return false;
-  StrCopyN(tempNarrow, narrow, folder);
+  StrCopyN(tempNarrow, file.narrow, folder);
   StrCopy(tempNarrow + folder, leaf);
   tempWide[0] = 0;
-  if (WStrAbsent(wide)) return true;
-  const size_t folderW = static_cast<size_t>(NamePartW(wide) - wide);
+  if (!file.HasWide()) return true;
+  const size_t folderW = static_cast<size_t>(NamePartW(file.wide) - file.wide);
   if (folderW + leafLength >= NameBufferSize) return false;
-  WStrCopyN(tempWide, wide, folderW);
+  WStrCopyN(tempWide, file.wide, folderW);
   for (size_t i = 0; i <= leafLength; i++) tempWide[folderW + i] = static_cast<char16_t>(leaf[i]);
   return true;
 }
@@ -63,12 +64,12 @@ bool IsTemporaryName(const char* namePart) { return HasTemporaryForm(namePart, f
 
 bool IsReservedTemporaryName(const char* namePart) { return HasTemporaryForm(namePart, true); }
 
-void RemoveStaleTemporaries(const char* narrow, const char16_t* wide) {
+void RemoveStaleTemporaries(const NamePair& file) {
   // Number 0 gives the folder with a name of the form; its name part
   // becomes the pattern.
   char mask[NameBufferSize];
   char16_t maskW[NameBufferSize];
-  if (!TemporaryName(narrow, wide, 0, mask, maskW)) return;
+  if (!TemporaryName(file, 0, mask, maskW)) return;
   StrCopy(NamePart(mask), Pattern);
   if (maskW[0] != 0) {
     char16_t* part = NamePartW(maskW);
@@ -76,10 +77,9 @@ void RemoveStaleTemporaries(const char* narrow, const char16_t* wide) {
   }
   if (!FirstTimeBelowRoot(mask)) return;
   DirectoryScan scan;
-  scan.SetMask(mask, maskW[0] != 0 ? maskW : nullptr);
+  scan.SetMask(NamePair(mask, maskW));
   FoundEntry found;
   while (scan.Next(found)) {
-    if (IsTemporaryName(NamePart(found.narrowPath)))
-      OsDeleteStaleTemporary(NamePair(found.narrowPath, found.widePath));
+    if (IsTemporaryName(NamePart(found.narrowPath))) OsDeleteStaleTemporary(found.Path());
   }
 }

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-// The temporary name number `number` in the folder of `narrow` / `wide`
-// (the wide one may be absent, and `tempWide` is then empty). False when it
-// does not fit a name buffer.
-bool TemporaryName(const char* narrow, const char16_t* wide, uint32_t number, char* tempNarrow,
-                   char16_t* tempWide);
+#include "support/name_pair.h"
+
+// The temporary name number `number` in the folder of `file` (without a
+// wide name `tempWide` is empty). False when it does not fit a name buffer.
+bool TemporaryName(const NamePair& file, uint32_t number, char* tempNarrow, char16_t* tempWide);
 
 // Exactly the form TemporaryName makes: "__moq_", decimal digits, ".tmp".
 bool IsTemporaryName(const char* namePart);
@@ -18,8 +18,8 @@ bool IsTemporaryName(const char* namePart);
 // extracted.
 bool IsReservedTemporaryName(const char* namePart);
 
-// Removes, from the folder of `narrow` / `wide`, the temporary files that
+// Removes, from the folder of `file`, the temporary files that
 // no running extraction holds: regular files of exactly the temporary form,
 // never through a link. Only below the write root, where the folder is the
 // run's own; once per folder while the root stays set.
-void RemoveStaleTemporaries(const char* narrow, const char16_t* wide);
+void RemoveStaleTemporaries(const NamePair& file);

@@ -19,9 +19,9 @@ size_t namesSeenCount = 0;
 
 }  // namespace
 
-void SetWriteRoot(const char* narrow, const char16_t* wide) {
-  StrCopyZ(rootNarrow, narrow != nullptr ? narrow : "", sizeof rootNarrow);
-  WStrCopyZ(rootWide, WStrOrEmpty(wide), NameBufferSize);
+void SetWriteRoot(const NamePair& root) {
+  StrCopyZ(rootNarrow, root.narrow != nullptr ? root.narrow : "", sizeof rootNarrow);
+  WStrCopyZ(rootWide, WStrOrEmpty(root.wide), NameBufferSize);
   rootSet = true;
   namesSeenCount = 0;
 }

@@ -11,9 +11,9 @@
 
 #include "support/name_pair.h"
 
-// `narrow` (and `wide`, may be null) as given to the run, ending in a
-// separator or empty for the current folder. Replaces the previous root.
-void SetWriteRoot(const char* narrow, const char16_t* wide);
+// `root` as given to the run, ending in a separator or empty for the
+// current folder. Replaces the previous root.
+void SetWriteRoot(const NamePair& root);
 void ClearWriteRoot();
 // False while no root is set.
 bool HasWriteRoot();
@@ -28,7 +28,7 @@ bool FirstTimeBelowRoot(const char* name);
 // Sets the root for its own lifetime: one extraction run.
 class ScopedWriteRoot {
 public:
-  ScopedWriteRoot(const char* narrow, const char16_t* wide) { SetWriteRoot(narrow, wide); }
+  explicit ScopedWriteRoot(const NamePair& root) { SetWriteRoot(root); }
   ~ScopedWriteRoot() { ClearWriteRoot(); }
   ScopedWriteRoot(const ScopedWriteRoot&) = delete;
   ScopedWriteRoot& operator=(const ScopedWriteRoot&) = delete;

@@ -4,7 +4,7 @@
 #include "report/errors.h"
 
 bool OpenArchiveOrReport(ArchiveReader& reader, const std::string& path) {
-  if (!reader.OpenOrReport(path.c_str(), nullptr)) {
+  if (!reader.OpenOrReport(path.c_str())) {
     Raise(ExitCode::OpenError);
     return false;
   }

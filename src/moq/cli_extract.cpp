@@ -2,7 +2,7 @@
 
 #include "app/extraction_run.h"
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "moq/cli_archive_open.h"
 #include "moq/cli_terminal_hooks.h"
 #include "report/errors.h"
@@ -29,7 +29,7 @@ void CreateDestination(const char* path) {
     if (p == path || !IsPathSeparator(static_cast<uint8_t>(*p))) continue;
     const size_t length = static_cast<size_t>(p - path);
     StrCopyZ(prefix, path, length + 1);
-    CreateFolder(prefix, nullptr, 0);
+    CreateFolder(prefix, 0);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "moq/cli_stub_path.h"
 
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 
 const char DefaultStubName[] = "moqsfx.exe";
 
@@ -15,9 +15,9 @@ bool IsBareName(const std::string& name) { return NamePart(name.c_str()) == name
 }  // namespace
 
 std::string ResolveStubPath(const std::string& stub, const std::string& programPath) {
-  if (!IsBareName(stub) || programPath.empty() || Exists(stub.c_str(), nullptr)) return stub;
+  if (!IsBareName(stub) || programPath.empty() || Exists(stub.c_str())) return stub;
   char folder[NameBufferSize];
   DirectoryPart(programPath.c_str(), folder, sizeof folder);
   const std::string installed = std::string(folder) + InstalledStubFolder + stub;
-  return Exists(installed.c_str(), nullptr) ? installed : stub;
+  return Exists(installed.c_str()) ? installed : stub;
 }

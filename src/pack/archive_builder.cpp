@@ -1,7 +1,7 @@
 #include "pack/archive_builder.h"
 
 #include "fs/file_handle.h"
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "pack/archive_files.h"
 #include "pack/archive_writer.h"
 #include "pack/build_input.h"
@@ -18,7 +18,7 @@ const int64_t MaxCommentSize = 1 << 20;
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int64_t limit) {
   FileHandle file;
-  if (!file.OpenOrReport(path.c_str(), nullptr)) return false;
+  if (!file.OpenOrReport(path.c_str())) return false;
   const int64_t length = file.GetLength();
   if (length < 0 || length > limit) {
     LogError("%s is too large", path.c_str());

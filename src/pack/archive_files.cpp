@@ -12,7 +12,7 @@ ArchiveFiles::ArchiveFiles(const std::string& archive, bool volumes, bool oldNum
 
 bool ArchiveFiles::CreateFile(const char* name) {
   auto file = std::make_unique<FileHandle>();
-  if (!file->CreateReplacement(name, nullptr)) {
+  if (!file->CreateReplacement(name)) {
     Raise(ExitCode::CreateError);
     ReportCreateError(name);
     return false;

@@ -4,7 +4,10 @@
 
 #include "format/file_attributes.h"
 #include "fs/file_handle.h"
-#include "fs/paths.h"
+#include "fs/folder_scan.h"
+#include "fs/name_masks.h"
+#include "fs/name_rules.h"
+#include "fs/path_parts.h"
 #include "report/errors.h"
 #include "support/charset.h"
 #include "support/strings.h"
@@ -56,7 +59,7 @@ public:
   // separators or ".." components.
   void AddArgument(const std::string& argument) {
     FoundEntry found;
-    if (!FindSingle(argument.c_str(), nullptr, found)) {
+    if (!FindSingle(argument.c_str(), found)) {
       ReportOpenError(argument.c_str());
       Raise(ExitCode::Warning);
       return;
@@ -100,7 +103,7 @@ private:
     };
     DirectoryScan scan;
     std::u16string maskW = pathW.empty() ? std::u16string() : pathW + u"\\*";
-    scan.SetMask((path + "\\*").c_str(), maskW.empty() ? nullptr : maskW.c_str());
+    scan.SetMask(NamePair((path + "\\*").c_str(), maskW.empty() ? nullptr : maskW.c_str()));
     std::vector<FoundEntry> entries;
     FoundEntry record;
     while (scan.Next(record)) entries.push_back(record);

@@ -53,7 +53,7 @@ void EntryAdder::Add(const BuildInput& item) {
     return;
   }
   FileHandle input;
-  if (!input.OpenOrReport(item.Disk().narrow, item.Disk().wide)) {
+  if (!input.OpenOrReport(item.Disk())) {
     Raise(ExitCode::Warning);
     return;
   }

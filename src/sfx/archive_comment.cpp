@@ -9,7 +9,7 @@
 void ReadArchiveComment(const char* modulePath, char*& text, int32_t& length) {
   ResetErrors();
   ArchiveReader reader;
-  if (!reader.OpenArchive(modulePath, nullptr)) return;
+  if (!reader.OpenArchive(modulePath)) return;
   ByteArray comment;
   if (!ReadComment(reader, comment)) return;
   const int32_t size = comment.count;

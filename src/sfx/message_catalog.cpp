@@ -115,7 +115,7 @@ void LoadMessageCatalog(MessageCatalog& catalog, const char* path) {
   FileHandle file;
   // A catalog that cannot be read is no catalog; it never ends the program.
   file.reportErrors = false;
-  if (!file.Open(path, nullptr)) return;
+  if (!file.Open(path)) return;
   const int64_t marker = FindCatalogMarker(file);
   if (marker < 0) return;
   char* text = static_cast<char*>(MemAlloc(MaxCatalogSize + CatalogSlack));

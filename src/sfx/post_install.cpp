@@ -1,6 +1,6 @@
 #include "sfx/post_install.h"
 
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "support/charset.h"
 #include "support/dbcs.h"
 #include "support/strings.h"

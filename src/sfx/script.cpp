@@ -1,6 +1,6 @@
 #include "sfx/script.h"
 
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "report/hooks.h"
 #include "sfx/environment.h"
 #include "sfx/sfx_settings.h"
@@ -80,8 +80,7 @@ void ApplyOverwrite(SfxSettings& settings, const char* value) {
 
 // "Path": a path that names no root and no ".\" goes below the folder for
 // programs.
-void ApplyPath(ScriptHost& host, const char* value) {
-  SfxSettings& settings = host.InstallerSettings();
+void ApplyPath(ScriptHost& host, SfxSettings& settings, const char* value) {
   if (settings.destinationOverride[0] != 0) return;
   const char* text = value[0] == '"' ? value + 1 : value;
   if (StrLen(text) >= ScriptPathSize) return;
@@ -123,8 +122,7 @@ void UnescapeQuestionText(char* text) {
 
 // "TempMode" in its folder pass: a fresh folder name as the destination,
 // then the question, if any.
-void ApplyTempFolder(ScriptHost& host, const ScriptCommand& command) {
-  SfxSettings& settings = host.InstallerSettings();
+void ApplyTempFolder(ScriptHost& host, SfxSettings& settings, const ScriptCommand& command) {
   char folder[ScriptPathSize] = {};
   host.ReadTempFolder(folder, sizeof folder);
   AddTrailingBackslash(folder, sizeof folder);
@@ -171,11 +169,10 @@ void AppendIntroText(SfxSettings& settings, const ScriptCommand& command, const 
   MemFree(block);
 }
 
-void ApplyLicense(ScriptHost& host, const ScriptCommand& command, const char* next) {
+void ApplyLicense(ScriptHost& host, SfxSettings& settings, const ScriptCommand& command, const char* next) {
   if (command.value[0] != 0) host.SetTitle(command.value);
   char* block = ReadScriptBlock(next);
   if (block == nullptr) return;
-  SfxSettings& settings = host.InstallerSettings();
   MemFree(settings.licenseText);
   settings.licenseText = block;
 }
@@ -204,7 +201,7 @@ bool RunTitle(CommandLine& line) {
   return true;
 }
 bool RunPath(CommandLine& line) {
-  if (line.pass == ScriptPass::DialogSetup) ApplyPath(line.host, line.command.value);
+  if (line.pass == ScriptPass::DialogSetup) ApplyPath(line.host, line.settings, line.command.value);
   return true;
 }
 bool RunSetup(CommandLine& line) {
@@ -217,13 +214,13 @@ bool RunTempMode(CommandLine& line) {
     line.settings.tempMode = true;
     if (line.settings.silentMode == 0) line.settings.silentMode = 2;
   } else if (line.pass == ScriptPass::TempFolder) {
-    ApplyTempFolder(line.host, line.command);
+    ApplyTempFolder(line.host, line.settings, line.command);
     if (line.settings.tempDeclined) return false;
   }
   return true;
 }
 bool RunLicense(CommandLine& line) {
-  if (line.pass == ScriptPass::LicenseDialog) ApplyLicense(line.host, line.command, line.next);
+  if (line.pass == ScriptPass::LicenseDialog) ApplyLicense(line.host, line.settings, line.command, line.next);
   return true;
 }
 bool RunPresetup(CommandLine& line) {

@@ -25,7 +25,7 @@ public:
   explicit SystemAccessHost(HWND dialog) : dialog_(dialog) {}
 
   AccessStep CreateFolders(const char* destination) override {
-    if (CreateFolderChain(destination, nullptr, false)) return AccessStep::Done;
+    if (CreateFolderChain(destination, false)) return AccessStep::Done;
     // A missing part of the path the process may not see counts as a
     // refusal too.
     const DWORD error = GetLastError();
@@ -41,7 +41,7 @@ public:
     char name[64];
     FormatProbeFileName(name, GetTickCount());
     FileHandle probe;
-    if (!probe.Create(name, nullptr)) return FailedStep(GetLastError() == ERROR_ACCESS_DENIED);
+    if (!probe.Create(name)) return FailedStep(GetLastError() == ERROR_ACCESS_DENIED);
     probe.CloseAndDelete();
     return AccessStep::Done;
   }

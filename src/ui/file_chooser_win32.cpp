@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "report/hooks.h"
 #include "report/messages.h"
 #include "support/memory.h"

@@ -8,7 +8,8 @@
 #include <shlobj.h>
 
 #include "fs/folders.h"
-#include "fs/paths.h"
+#include "fs/name_masks.h"
+#include "fs/path_parts.h"
 #include "report/hooks.h"
 #include "sfx/script.h"
 #include "sfx/sfx_settings.h"
@@ -126,7 +127,7 @@ void DeleteByMask(const char* mask) {
   HANDLE find = FindFirstFileA(pattern, &found);
   if (find == INVALID_HANDLE_VALUE) return;
   const bool atRoot = IsDriveRootFolder(folder);
-  const bool wildcards = HasWildcards(mask, nullptr);
+  const bool wildcards = HasWildcards(mask);
   do {
     if (StrEqual(found.cFileName, ".") || StrEqual(found.cFileName, "..")) continue;
     char path[NameBufferSize];
@@ -158,7 +159,7 @@ void CreateScriptShortcut(const char* const fields[ScriptFieldCount]) {
   char linkFolder[ScriptPathSize];
   DirectoryPart(linkPath, linkFolder, sizeof linkFolder);
 
-  CreateFolderChain(linkPath, nullptr, true);
+  CreateFolderChain(linkPath, true);
   CreateShortcutLink(fullTarget, linkPath, TextOrNull(fields[3]), TextOrNull(arguments), TextOrNull(fields[5]));
   if (linkFolder[0] != 0) SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, linkFolder, nullptr);
 }

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 #include "report/hooks.h"
 #include "report/messages.h"
 #include "sfx/install_state.h"

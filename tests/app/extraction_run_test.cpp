@@ -12,8 +12,8 @@
 #include "format/block_layout.h"
 #include "format/file_attributes.h"
 #include "fs/file_handle.h"
+#include "fs/folder_scan.h"
 #include "fs/folders.h"
-#include "fs/paths.h"
 #include "pack/lz_encoder.h"
 #include "report/errors.h"
 #include "report/messages.h"
@@ -85,12 +85,12 @@ TEST_F(ExtractionRunTest, TimesAndAttributes) {
   fixture.End();
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   FoundEntry found;
-  ASSERT_TRUE(FindSingle(run.Path("ro.txt").c_str(), nullptr, found));
+  ASSERT_TRUE(FindSingle(run.Path("ro.txt").c_str(), found));
   EXPECT_NE(found.attributes & ReadOnlyAttribute, 0u);
   EXPECT_EQ(found.mtime.year, 2021);
   EXPECT_EQ(found.mtime.second, 9u);
   EXPECT_EQ(found.mtime.rest, 1234567);
-  SetAttributes(run.Path("ro.txt").c_str(), nullptr, 0);
+  SetAttributes(run.Path("ro.txt").c_str(), 0);
 }
 
 // Only the exact form of our temporary names is kept from the disk, and
@@ -226,7 +226,7 @@ TEST_F(ExtractionRunTest, OtherSystemsAttributesAreReplaced) {
   });
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
   FoundEntry found;
-  ASSERT_TRUE(FindSingle(run.Path("unix.txt").c_str(), nullptr, found));
+  ASSERT_TRUE(FindSingle(run.Path("unix.txt").c_str(), found));
   EXPECT_EQ(found.attributes & ReadOnlyAttribute, 0u);
 }
 
@@ -288,7 +288,7 @@ TEST_F(ExtractionRunTest, FolderBlockedByAFileOfItsName) {
   hooks.log.clear();
   hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   EXPECT_EQ(run.Extract(fixture), ExitCode::Success);
-  EXPECT_TRUE(IsDirectoryAttr(GetAttributes(run.Path("dir").c_str(), nullptr)));
+  EXPECT_TRUE(IsDirectoryAttr(GetAttributes(run.Path("dir").c_str())));
 }
 
 TEST_F(ExtractionRunTest, SkippedAnswerAndMasks) {
@@ -380,7 +380,7 @@ TEST_F(ExtractionRunTest, InstallerModuleExtractsLikeAPlainArchive) {
 bool LeftoverTemporaryFiles(const ExtractionFixture& run) {
   DirectoryScan scan;
   const std::string mask = run.Path("__moq_*");
-  scan.SetMask(mask.c_str(), nullptr);
+  scan.SetMask(mask.c_str());
   FoundEntry found;
   return scan.Next(found);
 }
@@ -404,7 +404,7 @@ TEST_F(ExtractionRunTest, FailedEntryKeepsTheFileItWasToReplace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     run.WriteRaw("out/keep.txt", "old content");
-    ASSERT_TRUE(SetAttributes(run.Path("keep.txt").c_str(), nullptr, ReadOnlyAttribute));
+    ASSERT_TRUE(SetAttributes(run.Path("keep.txt").c_str(), ReadOnlyAttribute));
     ArchiveFixture fixture;
     const uint64_t entry = fixture.AddFile("keep.txt", std::string(64, 'n'));
     fixture.End();
@@ -412,9 +412,9 @@ TEST_F(ExtractionRunTest, FailedEntryKeepsTheFileItWasToReplace) {
     hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
     EXPECT_EQ(run.Extract(fixture), c.code);
     EXPECT_EQ(run.Read("keep.txt"), "old content");
-    EXPECT_NE(GetAttributes(run.Path("keep.txt").c_str(), nullptr) & ReadOnlyAttribute, 0u);
+    EXPECT_NE(GetAttributes(run.Path("keep.txt").c_str()) & ReadOnlyAttribute, 0u);
     EXPECT_FALSE(LeftoverTemporaryFiles(run));
-    ClearAttributes(run.Path("keep.txt").c_str(), nullptr);
+    ClearAttributes(run.Path("keep.txt").c_str());
   }
 }
 

@@ -43,7 +43,7 @@ TEST_F(OverwriteTest, NewFileIsCreatedWithItsFoldersWithoutAQuestion) {
 
 TEST_F(OverwriteTest, YesReplacesEvenAReadOnlyFile) {
   dir.Write("old.txt", "old content");
-  ASSERT_TRUE(SetAttributes(dir.Path("old.txt").c_str(), nullptr, ReadOnlyAttribute));
+  ASSERT_TRUE(SetAttributes(dir.Path("old.txt").c_str(), ReadOnlyAttribute));
   hooks.replaceAnswers = {{ReplaceDecision::Replace, ""}};
   EXPECT_TRUE(Extract("old.txt", "new"));
   EXPECT_EQ(dir.Read("old.txt"), "new");

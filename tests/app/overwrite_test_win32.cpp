@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/overwrite.h"
-#include "fs/paths.h"
+#include "fs/folder_scan.h"
 #include "testlib/temp_dir.h"
 
 namespace {
@@ -12,7 +12,7 @@ TEST(ShortNameClashWin32Test, AnEntryNamedLikeAnotherFilesAliasMovesTheAliasAway
   TempDir dir;
   dir.Write("long file name.txt", "keep");
   FoundEntry found;
-  ASSERT_TRUE(FindSingle(dir.Path("long file name.txt").c_str(), nullptr, found));
+  ASSERT_TRUE(FindSingle(dir.Path("long file name.txt").c_str(), found));
   if (found.shortName[0] == 0) GTEST_SKIP() << "this file system keeps no short names";
   std::string alias = dir.Path(found.shortName);
   EXPECT_TRUE(ResolveShortNameClash(alias.c_str(), nullptr));

@@ -10,7 +10,7 @@
 
 #include "fs/file_handle.h"
 #include "fs/file_security.h"
-#include "fs/paths.h"
+#include "fs/folder_scan.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/extraction_fixture.h"
 #include "testlib/scripted_hooks.h"
@@ -21,7 +21,7 @@ namespace {
 std::string ReadStream(const std::string& path) {
   FileHandle stream;
   stream.reportErrors = false;
-  if (!stream.Open(path.c_str(), nullptr)) return "<none>";
+  if (!stream.Open(path.c_str())) return "<none>";
   char buffer[256];
   const int32_t got = stream.Read(buffer, sizeof buffer);
   return got < 0 ? "<error>" : std::string(buffer, size_t(got));
@@ -29,7 +29,7 @@ std::string ReadStream(const std::string& path) {
 
 FoundEntry Found(const std::string& path) {
   FoundEntry found;
-  EXPECT_TRUE(FindSingle(path.c_str(), nullptr, found)) << path;
+  EXPECT_TRUE(FindSingle(path.c_str(), found)) << path;
   return found;
 }
 

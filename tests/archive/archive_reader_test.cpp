@@ -45,7 +45,7 @@ std::vector<uint8_t> RawArchive(uint16_t mainFlags, const std::vector<uint8_t>& 
 bool OpenFixture(ArchiveFixture& fixture, ArchiveReader& reader, bool probe = true,
                  bool enableBroken = false) {
   const std::string path = fixture.WriteFile();
-  if (!reader.Open(path.c_str(), nullptr)) return false;
+  if (!reader.Open(path.c_str())) return false;
   return !probe || reader.ProbeArchive(enableBroken);
 }
 
@@ -125,7 +125,7 @@ TEST_F(ArchiveReaderTest, SignatureSearchWindow) {
     fixture.Bytes().insert(fixture.Bytes().begin(), c.stubSize, uint8_t('M'));
     ArchiveReader reader;
     const std::string path = fixture.WriteFile();
-    ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
+    ASSERT_TRUE(reader.Open(path.c_str()));
     EXPECT_EQ(reader.ProbeArchive(false), c.found) << c.what;
     if (c.found) {
       EXPECT_EQ(reader.sfxOffset, c.stubSize) << c.what;
@@ -156,7 +156,7 @@ TEST_F(ArchiveReaderTest, NotAnArchive) {
   ArchiveFixture fixture;
   fixture.Bytes().assign(100, 'x');
   ArchiveReader reader;
-  EXPECT_FALSE(reader.OpenArchive(fixture.WriteFile().c_str(), nullptr));
+  EXPECT_FALSE(reader.OpenArchive(fixture.WriteFile().c_str()));
   EXPECT_FALSE(reader.IsOpen());
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{UnknownFormat});
 }
@@ -168,7 +168,7 @@ TEST_F(ArchiveReaderTest, MainHeaderCrcMismatch) {
   fixture.Put8(fixture.MainHeaderOffset() + 7, 0x55);  // highPosAv, unused
 
   ArchiveReader strict;
-  EXPECT_FALSE(strict.OpenArchive(fixture.WriteFile().c_str(), nullptr));
+  EXPECT_FALSE(strict.OpenArchive(fixture.WriteFile().c_str()));
   EXPECT_EQ(hooks.Errors(), (std::vector<std::string>{ArchiveHeaderCorrupt, UnknownFormat}));
   EXPECT_EQ(Errors().code, ExitCode::Success);
 
@@ -442,7 +442,7 @@ TEST_F(ArchiveReaderTest, SavedPositionIgnoresAReopenedFile) {
   fixture.End();
   const std::string path = fixture.WriteFile();
   ArchiveReader reader;
-  ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
+  ASSERT_TRUE(reader.Open(path.c_str()));
   reader.Seek(5, SeekOrigin::Begin);
   SavedPosition saved;
   saved.Save(reader);
@@ -452,7 +452,7 @@ TEST_F(ArchiveReaderTest, SavedPositionIgnoresAReopenedFile) {
 
   reader.Seek(12, SeekOrigin::Begin);
   reader.Close();
-  ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
+  ASSERT_TRUE(reader.Open(path.c_str()));
   saved.Restore();
   EXPECT_EQ(reader.Tell(), 0);
 }
@@ -464,7 +464,7 @@ TEST_F(ArchiveReaderTest, VolumeThatIsNoArchiveEndsTheProgram) {
   EXPECT_EXIT(
       {
         ArchiveReader reader;
-        reader.Open(path.c_str(), nullptr);
+        reader.Open(path.c_str());
         reader.ReopenAsVolume();
       },
       testing::ExitedWithCode(2), "");

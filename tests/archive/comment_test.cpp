@@ -33,7 +33,7 @@ protected:
     fixture.End();
     const std::string path = fixture.WriteFile();
     ArchiveReader reader;
-    EXPECT_TRUE(reader.Open(path.c_str(), nullptr));
+    EXPECT_TRUE(reader.Open(path.c_str()));
     EXPECT_TRUE(reader.ProbeArchive(false));
     const int64_t before = reader.Tell();
     ByteArray bytes;
@@ -176,12 +176,12 @@ TEST_F(CommentTest, SubBlockDataIntoAFile) {
   fixture.End();
   const std::string path = fixture.WriteFile();
   ArchiveReader reader;
-  ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
+  ASSERT_TRUE(reader.Open(path.c_str()));
   ASSERT_TRUE(reader.ProbeArchive(false));
   ASSERT_NE(reader.FindSubBlockByName("STM"), 0u);
   FileHandle output;
   const std::string outPath = fixture.Folder().Path("stream.bin");
-  ASSERT_TRUE(output.Create(outPath.c_str(), nullptr));
+  ASSERT_TRUE(output.Create(outPath.c_str()));
   EXPECT_TRUE(UnpackSubBlockData(reader, nullptr, &output));
   output.Close();
   EXPECT_EQ(fixture.Folder().Read("stream.bin"), "stream data");

@@ -63,7 +63,7 @@ protected:
     ASSERT_TRUE(fixture.Writer().EndFile(Crc32Of(data.data(), uint32_t(unpackedSize))));
     fixture.End();
     path = fixture.WriteFile();
-    ASSERT_TRUE(reader.Open(path.c_str(), nullptr));
+    ASSERT_TRUE(reader.Open(path.c_str()));
     ASSERT_TRUE(reader.ProbeArchive(false));
     ASSERT_NE(reader.ReadBlockHeader(), 0u);
     entry.header = &reader.fileHeader;
@@ -130,7 +130,7 @@ TEST_F(DataPipeTest, FileOutputAndTestMode) {
   OpenEntry(data, data.size());
   const std::string outPath = fixture.Folder().Path("out.bin");
   FileHandle output;
-  ASSERT_TRUE(output.Create(outPath.c_str(), nullptr));
+  ASSERT_TRUE(output.Create(outPath.c_str()));
   entry.output = &output;
   BeginAgain();
   pipe.CopyStored(reader.fileHeader.fullUnpSize);
@@ -139,7 +139,7 @@ TEST_F(DataPipeTest, FileOutputAndTestMode) {
   EXPECT_TRUE(CrcMatches());
 
   // The same entry again in test mode: nothing reaches the file.
-  ASSERT_TRUE(output.Create(outPath.c_str(), nullptr));
+  ASSERT_TRUE(output.Create(outPath.c_str()));
   entry.testMode = true;
   BeginAgain();
   pipe.CopyStored(reader.fileHeader.fullUnpSize);

@@ -27,7 +27,7 @@ struct VolumeSwitchTest : ::testing::Test {
   // Opens the first volume at the data of its first entry, with the pipe
   // set up as the extraction does.
   void OpenFirstEntry(VolumeSet& set, const char* password = nullptr) {
-    ASSERT_TRUE(reader.Open(set.WriteFiles("set.moq").c_str(), nullptr));
+    ASSERT_TRUE(reader.Open(set.WriteFiles("set.moq").c_str()));
     ASSERT_TRUE(reader.ProbeArchive(false));
     ASSERT_NE(reader.ReadBlockHeader(), 0u);
     PipeEntry entry;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/paths.h"
+#include "fs/folder_scan.h"
 #include "report/errors.h"
 #include "testlib/scripted_hooks.h"
 #include "testlib/temp_dir.h"
@@ -47,9 +47,9 @@ private:
 TEST_F(FileHandleTest, OpenOfAMissingFileFailsQuietlyAndOpenOrReportTells) {
   std::string missing = dir.Path("missing.txt");
   FileHandle file;
-  EXPECT_FALSE(file.Open(missing.c_str(), nullptr));
+  EXPECT_FALSE(file.Open(missing.c_str()));
   EXPECT_TRUE(hooks.log.empty());
-  EXPECT_FALSE(file.OpenOrReport(missing.c_str(), nullptr));
+  EXPECT_FALSE(file.OpenOrReport(missing.c_str()));
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"Cannot open " + missing});
   EXPECT_EQ(Errors().code, ExitCode::Success);
   EXPECT_FALSE(file.created);
@@ -59,7 +59,7 @@ TEST_F(FileHandleTest, OpenOfAMissingFileFailsQuietlyAndOpenOrReportTells) {
 TEST_F(FileHandleTest, CreateOrReportRaisesTheCreateError) {
   std::string bad = dir.Path("no_such_folder\\x.bin");
   FileHandle file;
-  EXPECT_FALSE(file.CreateOrReport(bad.c_str(), nullptr));
+  EXPECT_FALSE(file.CreateOrReport(bad.c_str()));
   EXPECT_EQ(Errors().code, ExitCode::CreateError);
   EXPECT_EQ(hooks.Errors(), std::vector<std::string>{"Cannot create " + bad});
   EXPECT_TRUE(file.created);
@@ -67,7 +67,7 @@ TEST_F(FileHandleTest, CreateOrReportRaisesTheCreateError) {
 
 TEST_F(FileHandleTest, OpeningAFolderFails) {
   FileHandle file;
-  EXPECT_FALSE(file.Open(dir.Root().c_str(), nullptr));
+  EXPECT_FALSE(file.Open(dir.Root().c_str()));
 }
 
 TEST_F(FileHandleTest, WritesReadsAndKeepsItsNames) {
@@ -75,7 +75,7 @@ TEST_F(FileHandleTest, WritesReadsAndKeepsItsNames) {
   std::u16string wide(path.begin(), path.end());
   {
     FileHandle file;
-    ASSERT_TRUE(file.Create(path.c_str(), wide.c_str()));
+    ASSERT_TRUE(file.Create(NamePair(path.c_str(), wide.c_str())));
     EXPECT_TRUE(file.created);
     EXPECT_STREQ(file.narrowName, path.c_str());
     EXPECT_EQ(std::u16string(file.wideName), wide);
@@ -88,7 +88,7 @@ TEST_F(FileHandleTest, WritesReadsAndKeepsItsNames) {
     EXPECT_EQ(file.timesClosed, 2u);
   }
   FileHandle file;
-  ASSERT_TRUE(file.Open(path.c_str(), nullptr));
+  ASSERT_TRUE(file.Open(path.c_str()));
   char buffer[32] = {};
   EXPECT_EQ(file.Read(buffer, sizeof buffer), 11);
   EXPECT_STREQ(buffer, "hello world");
@@ -103,9 +103,9 @@ TEST_F(FileHandleTest, DestroyingAnUnclosedHandleDeletesOnlyACreatedFile) {
   dir.Write("existing.txt", "keep");
   {
     FileHandle created, opened;
-    ASSERT_TRUE(created.Create(dir.Path("new.bin").c_str(), nullptr));
+    ASSERT_TRUE(created.Create(dir.Path("new.bin").c_str()));
     created.Write("partial", 7);
-    ASSERT_TRUE(opened.Open(dir.Path("existing.txt").c_str(), nullptr, true));
+    ASSERT_TRUE(opened.Open(dir.Path("existing.txt").c_str(), true));
   }
   EXPECT_FALSE(dir.Exists("new.bin"));
   EXPECT_EQ(dir.Read("existing.txt"), "keep");
@@ -114,7 +114,7 @@ TEST_F(FileHandleTest, DestroyingAnUnclosedHandleDeletesOnlyACreatedFile) {
 TEST_F(FileHandleTest, SeeksWithNegativeOffsetsFromTheEndAndTheCurrentPosition) {
   dir.Write("hundred.bin", std::string(100, 'h'));
   FileHandle file;
-  ASSERT_TRUE(file.Open(dir.Path("hundred.bin").c_str(), nullptr));
+  ASSERT_TRUE(file.Open(dir.Path("hundred.bin").c_str()));
   EXPECT_TRUE(file.Seek(-10, SeekOrigin::End));
   EXPECT_EQ(file.Tell(), 90);
   EXPECT_TRUE(file.Seek(-30, SeekOrigin::Current));
@@ -136,7 +136,7 @@ TEST_F(FileHandleTest, SeekOnAClosedHandleSucceedsAndDoesNothing) {
 
 TEST_F(FileHandleTest, SetSizeAndRewindGivesTheFinalLength) {
   FileHandle file;
-  ASSERT_TRUE(file.Create(dir.Path("sized.bin").c_str(), nullptr));
+  ASSERT_TRUE(file.Create(dir.Path("sized.bin").c_str()));
   file.SetSizeAndRewind(5000);
   EXPECT_EQ(file.Tell(), 0);
   EXPECT_EQ(file.GetLength(), 5000);
@@ -158,7 +158,7 @@ TEST_F(FileHandleTest, RetriedWriteLeavesTheBufferWrittenExactlyOnce) {
     hooks.log.clear();
     FailingWrites faults(c.failing, c.partial);
     FileHandle file;
-    ASSERT_TRUE(file.Create(dir.Path("retry.bin").c_str(), nullptr));
+    ASSERT_TRUE(file.Create(dir.Path("retry.bin").c_str()));
     file.Write("head:", 5);
     file.Write("0123456789abcdef", 16);
     file.Write(":tail", 5);
@@ -173,7 +173,7 @@ TEST_F(FileHandleTest, RetriedWriteLeavesTheBufferWrittenExactlyOnce) {
 TEST_F(FileHandleTest, FailedWriteWithoutReportingEndsSilently) {
   FailingWrites faults({1}, 3);
   FileHandle file;
-  ASSERT_TRUE(file.Create(dir.Path("quiet.bin").c_str(), nullptr));
+  ASSERT_TRUE(file.Create(dir.Path("quiet.bin").c_str()));
   file.reportErrors = false;
   file.Write("abcdef", 6);
   EXPECT_TRUE(hooks.log.empty());
@@ -186,7 +186,7 @@ TEST_F(FileHandleTest, ReadFailureWithoutReportingGivesMinusOne) {
   } faults;
   dir.Write("r.bin", "abc");
   FileHandle file;
-  ASSERT_TRUE(file.Open(dir.Path("r.bin").c_str(), nullptr));
+  ASSERT_TRUE(file.Open(dir.Path("r.bin").c_str()));
   FileFaults* previous = SetFileFaults(&faults);
   file.reportErrors = false;
   char buffer[4];
@@ -198,7 +198,7 @@ TEST_F(FileHandleTest, ReadFailureWithoutReportingGivesMinusOne) {
 TEST_F(FileHandleTest, SetTimesChangesOnlyThePresentTimes) {
   std::string path = dir.Path("timed.bin");
   FileHandle file;
-  ASSERT_TRUE(file.Create(path.c_str(), nullptr));
+  ASSERT_TRUE(file.Create(path.c_str()));
   ArchiveTime early{2001, 2, 3, 4, 5, 6, 1234567};
   ArchiveTime later{2011, 12, 13, 14, 15, 16, 0};
   file.SetTimes(&early, nullptr, &early);
@@ -207,7 +207,7 @@ TEST_F(FileHandleTest, SetTimesChangesOnlyThePresentTimes) {
   ASSERT_TRUE(file.Close());
 
   FoundEntry found;
-  ASSERT_TRUE(FindSingle(path.c_str(), nullptr, found));
+  ASSERT_TRUE(FindSingle(path.c_str(), found));
   FileTime expectedWrite = 0, expectedAccess = 0;
   ASSERT_TRUE(ArchiveTimeToFileTime(later, expectedWrite));
   ASSERT_TRUE(ArchiveTimeToFileTime(early, expectedAccess));
@@ -221,7 +221,7 @@ TEST_F(FileHandleTest, AHandleBeyondTheRegistryWorksButIsNotClosedByCloseAll) {
   std::vector<std::unique_ptr<FileHandle>> files;
   for (uint32_t i = 0; i <= FileHandle::RegistrySlots; i++) {
     files.push_back(std::make_unique<FileHandle>());
-    ASSERT_TRUE(files.back()->Open(path.c_str(), nullptr)) << i;
+    ASSERT_TRUE(files.back()->Open(path.c_str())) << i;
   }
   FileHandle& untracked = *files.back();
   EXPECT_TRUE(FileHandle::CloseAllFiles());
@@ -231,7 +231,7 @@ TEST_F(FileHandleTest, AHandleBeyondTheRegistryWorksButIsNotClosedByCloseAll) {
   EXPECT_EQ(untracked.Read(buffer, 3), 3);
   // A freed slot is taken again by the next handle.
   FileHandle next;
-  ASSERT_TRUE(next.Open(path.c_str(), nullptr));
+  ASSERT_TRUE(next.Open(path.c_str()));
   EXPECT_TRUE(FileHandle::CloseAllFiles());
   EXPECT_FALSE(next.IsOpen());
 }
@@ -239,8 +239,8 @@ TEST_F(FileHandleTest, AHandleBeyondTheRegistryWorksButIsNotClosedByCloseAll) {
 TEST_F(FileHandleTest, CloseAllDeletesCreatedFilesAndKeepsOpenedOnes) {
   dir.Write("in.txt", "in");
   FileHandle input, output;
-  ASSERT_TRUE(input.Open(dir.Path("in.txt").c_str(), nullptr));
-  ASSERT_TRUE(output.Create(dir.Path("out.txt").c_str(), nullptr));
+  ASSERT_TRUE(input.Open(dir.Path("in.txt").c_str()));
+  ASSERT_TRUE(output.Create(dir.Path("out.txt").c_str()));
   EXPECT_TRUE(FileHandle::CloseAllFiles());
   EXPECT_FALSE(input.IsOpen());
   EXPECT_FALSE(output.IsOpen());
@@ -252,7 +252,7 @@ TEST_F(FileHandleTest, CloseAllDeletesCreatedFilesAndKeepsOpenedOnes) {
 TEST_F(FileHandleTest, PlainFileIsNoDevice) {
   FileHandle file;
   EXPECT_FALSE(file.IsCharDeviceOrPipe());
-  ASSERT_TRUE(file.Create(dir.Path("plain.bin").c_str(), nullptr));
+  ASSERT_TRUE(file.Create(dir.Path("plain.bin").c_str()));
   EXPECT_FALSE(file.IsCharDeviceOrPipe());
 }
 
@@ -264,7 +264,7 @@ void WriteAndCancelAtTheSecondRetry(const std::string& path) {
   ResetErrors();
   FailingWrites faults({1, 2}, 2);
   FileHandle file;
-  file.Create(path.c_str(), nullptr);
+  file.Create(path.c_str());
   file.Write("abcdef", 6);
 }
 
@@ -293,7 +293,7 @@ void ReadAndClose(const std::string& path, bool failRead) {
   ReadOrCloseFaults faults(failRead);
   SetFileFaults(&faults);
   FileHandle file;
-  file.Open(path.c_str(), nullptr);
+  file.Open(path.c_str());
   char buffer[4];
   file.Read(buffer, 4);
   file.Close();

@@ -10,7 +10,7 @@ namespace {
 
 TEST(FileHandlePosixTest, CharacterDevicesAndFifosAreDevices) {
   FileHandle device;
-  ASSERT_TRUE(device.Create("/dev/null", nullptr));
+  ASSERT_TRUE(device.Create("/dev/null"));
   EXPECT_TRUE(device.IsCharDeviceOrPipe());
   EXPECT_TRUE(device.Close());
 
@@ -19,7 +19,7 @@ TEST(FileHandlePosixTest, CharacterDevicesAndFifosAreDevices) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   FileHandle pipe;
   // Read-write, so that opening does not wait for a writer.
-  ASSERT_TRUE(pipe.Open(fifo.c_str(), nullptr, true));
+  ASSERT_TRUE(pipe.Open(fifo.c_str(), true));
   EXPECT_TRUE(pipe.IsCharDeviceOrPipe());
 }
 
@@ -38,9 +38,9 @@ TEST(FileHandlePosixDeathTest, ReadingOpensOnlyRegularFilesWithoutWaiting) {
       {
         alarm(20);
         FileHandle file;
-        const bool fifoOpened = file.Open(fifo.c_str(), nullptr);
-        const bool deviceOpened = file.Open("/dev/zero", nullptr);
-        const bool regularOpened = file.Open(regular.c_str(), nullptr);
+        const bool fifoOpened = file.Open(fifo.c_str());
+        const bool deviceOpened = file.Open("/dev/zero");
+        const bool regularOpened = file.Open(regular.c_str());
         _exit(!fifoOpened && !deviceOpened && regularOpened ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
@@ -51,7 +51,7 @@ TEST(FileHandlePosixTest, BackslashesSeparateFoldersAtTheSystemBoundary) {
   dir.MakeFolder("sub");
   dir.Write("sub/inner.txt", "inner");
   FileHandle file;
-  ASSERT_TRUE(file.Open((dir.Root() + "\\sub\\inner.txt").c_str(), nullptr));
+  ASSERT_TRUE(file.Open((dir.Root() + "\\sub\\inner.txt").c_str()));
   char buffer[5];
   EXPECT_EQ(file.Read(buffer, 5), 5);
 }

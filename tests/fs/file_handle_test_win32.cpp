@@ -6,7 +6,7 @@ namespace {
 
 TEST(FileHandleWin32Test, TheNulDeviceIsADevice) {
   FileHandle device;
-  ASSERT_TRUE(device.Create("nul", nullptr));
+  ASSERT_TRUE(device.Create("nul"));
   EXPECT_TRUE(device.IsCharDeviceOrPipe());
 }
 

@@ -30,7 +30,7 @@ class NoSecondVolume : public FileFaults {
 public:
   NoSecondVolume() : previous_(SetFileFaults(this)) {}
   ~NoSecondVolume() override { SetFileFaults(previous_); }
-  bool FailCreate(const char* name) override { return std::strstr(name, "part2") != nullptr; }
+  bool FailCreate(const NamePair& name) override { return std::strstr(name.narrow, "part2") != nullptr; }
 
 private:
   FileFaults* previous_;

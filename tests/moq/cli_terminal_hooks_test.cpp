@@ -102,14 +102,14 @@ TEST_F(TerminalHooksTest, ReplaceAllSwitchLeavesTheReadOnlyAttribute) {
   TempDir dir;
   dir.Write("ro.txt", "x");
   const std::string file = dir.Path("ro.txt");
-  ASSERT_TRUE(SetAttributes(file.c_str(), nullptr, ReadOnlyAttribute));
+  ASSERT_TRUE(SetAttributes(file.c_str(), ReadOnlyAttribute));
   TerminalSettings settings;
   settings.replace = ReplaceMode::All;
   console.terminal = false;
   TerminalHooks hooks(settings, console);
   std::string path = file;
   EXPECT_EQ(Replace(hooks, path), ReplaceDecision::Replace);
-  EXPECT_NE(GetAttributes(file.c_str(), nullptr) & ReadOnlyAttribute, 0u);
+  EXPECT_NE(GetAttributes(file.c_str()) & ReadOnlyAttribute, 0u);
   settings.replace = ReplaceMode::Never;
   TerminalHooks never(settings, console);
   EXPECT_EQ(Replace(never, path), ReplaceDecision::Keep);

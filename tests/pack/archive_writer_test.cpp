@@ -42,7 +42,7 @@ ReadBack ReadArchive(ArchiveFixture& fixture) {
   ReadBack result;
   const std::string path = fixture.WriteFile();
   ArchiveReader reader;
-  if (!reader.Open(path.c_str(), nullptr)) return result;
+  if (!reader.Open(path.c_str())) return result;
   result.probed = reader.ProbeArchive(false);
   if (!result.probed) return result;
   result.sfxOffset = reader.sfxOffset;
@@ -333,7 +333,7 @@ TEST(ArchiveWriter, IntoAFile) {
   TempDir folder;
   const std::string path = folder.Path("out.moq");
   FileHandle file;
-  ASSERT_TRUE(file.Create(path.c_str(), nullptr));
+  ASSERT_TRUE(file.Create(path.c_str()));
   FileSink sink(file);
   ArchiveWriter writer(sink);
   ASSERT_TRUE(writer.WriteStub("STUB", 4));
@@ -343,7 +343,7 @@ TEST(ArchiveWriter, IntoAFile) {
   ASSERT_TRUE(file.Close());
 
   ArchiveReader reader;
-  ASSERT_TRUE(reader.OpenArchive(path.c_str(), nullptr));
+  ASSERT_TRUE(reader.OpenArchive(path.c_str()));
   EXPECT_EQ(reader.sfxOffset, 4u);
   ASSERT_NE(reader.ReadBlockHeader(), 0u);
   EXPECT_STREQ(reader.fileHeader.fileName, "a.txt");

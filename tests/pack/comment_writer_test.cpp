@@ -33,7 +33,7 @@ std::string RoundTrip(const std::vector<uint8_t>& file, bool& packed, bool& unic
   fixture.End();
   const std::string path = fixture.WriteFile();
   ArchiveReader reader;
-  EXPECT_TRUE(reader.Open(path.c_str(), nullptr));
+  EXPECT_TRUE(reader.Open(path.c_str()));
   EXPECT_TRUE(reader.ProbeArchive(false));
   ByteArray read;
   EXPECT_TRUE(ReadComment(reader, read));

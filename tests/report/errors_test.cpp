@@ -184,9 +184,9 @@ void CreateOpenAndFailAWrite(const std::string& created, const std::string& open
   ScriptedHooks hooks;
   StartFatalChild(hooks);
   FileHandle output, input;
-  output.Create(created.c_str(), nullptr);
+  output.Create(created.c_str());
   output.Write("half", 4);
-  input.Open(opened.c_str(), nullptr);
+  input.Open(opened.c_str());
   WriteErrorExit(created.c_str());
 }
 

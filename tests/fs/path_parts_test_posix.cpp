@@ -1,4 +1,4 @@
-#include "fs/paths.h"
+#include "fs/path_parts.h"
 
 #include <gtest/gtest.h>
 

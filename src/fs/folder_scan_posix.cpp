@@ -3,13 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "fs/folder_scan.h"
+#include "fs/name_masks.h"
 #include "fs/os_find.h"
-#include "fs/paths.h"
 #include "fs/posix_path.h"
 #include "support/charset.h"
 #include "support/memory.h"
+#include "support/strings.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ FindHandle OsFindFirst(bool useWide, const char* narrow, const char16_t* wide, O
   bool foundOne = false;
   if (search->pattern[0] == 0) {
     // A folder name with a trailing separator names no entry.
-  } else if (!HasWildcards(search->pattern, nullptr)) {
+  } else if (!HasWildcards(search->pattern)) {
     foundOne = Describe(*search, search->pattern, useWide, found);
     if (!foundOne) error = !IsMissing(errno);
   } else {
@@ -112,66 +113,4 @@ bool OsFindNext(FindHandle handle, bool useWide, OsFoundData& found, bool& error
 
 void OsFindClose(FindHandle handle) {
   EndSearch(reinterpret_cast<PosixSearch*>(handle));
-}
-
-namespace {
-
-// Turns an absolute path into its one spelling, in place, as the Windows
-// call does: '\' becomes '/' (inside the system both separate), "." and
-// ".." components and repeated separators go. Two spellings of one file
-// must give one full name ("./out/a.moq", "out\a.moq" and "out/a.moq" are
-// the same archive). The result is never longer, so it is written over what
-// is read.
-void Canonicalize(char* path) {
-  for (char* p = path; *p != 0; p++)
-    if (*p == '\\') *p = '/';
-  size_t write = 1;
-  size_t read = 1;
-  while (path[read] != 0) {
-    size_t end = read;
-    while (path[end] != 0 && path[end] != '/') end++;
-    const size_t length = end - read;
-    const bool dot = length == 1 && path[read] == '.';
-    const bool dotDot = length == 2 && path[read] == '.' && path[read + 1] == '.';
-    if (dotDot) {
-      while (write > 1 && path[write - 1] != '/') write--;
-      if (write > 1) write--;
-    } else if (length != 0 && !dot) {
-      if (write > 1) path[write++] = '/';
-      memmove(path + write, path + read, length);
-      write += length;
-    }
-    read = path[end] != 0 ? end + 1 : end;
-  }
-  path[write] = 0;
-}
-
-}  // namespace
-
-void FullPathName(const char* path, char* out) {
-  char full[NameBufferSize];
-  bool done = false;
-  if (IsPathSeparator(static_cast<uint8_t>(path[0]))) {
-    done = StrLen(path) < sizeof full;
-    if (done) StrCopy(full, path);
-  } else if (getcwd(full, sizeof full) != nullptr) {
-    size_t length = StrLen(full);
-    done = length + 1 + StrLen(path) < sizeof full;
-    if (done) {
-      if (length == 0 || full[length - 1] != '/') StrCat(full, "/");
-      StrCat(full, path);
-    }
-  }
-  if (done) {
-    Canonicalize(full);
-    StrCopy(out, full);
-  } else if (out != path) {
-    StrCopyZ(out, path, NameBufferSize);
-  }
-}
-
-// Narrow strings are UTF-8 here: only ASCII letters have a one-byte upper
-// case, and bytes of longer characters must stay as they are.
-char UpperAnsiChar(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }

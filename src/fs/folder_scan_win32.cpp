@@ -1,8 +1,9 @@
 #include <windows.h>
 
+#include "fs/folder_scan.h"
 #include "fs/os_find.h"
-#include "fs/paths.h"
 #include "fs/win32_names.h"
+#include "support/strings.h"
 
 namespace {
 
@@ -73,22 +74,4 @@ bool OsFindNext(FindHandle handle, bool useWide, OsFoundData& found, bool& error
 
 void OsFindClose(FindHandle handle) {
   FindClose(ToHandle(handle));
-}
-
-void FullPathName(const char* path, char* out) {
-  char full[NameBufferSize];
-  char* namePart = nullptr;
-  DWORD length = GetFullPathNameA(path, sizeof full, full, &namePart);
-  if (length != 0 && length < sizeof full) {
-    StrCopyZ(out, full, NameBufferSize);
-  } else if (out != path) {
-    StrCopyZ(out, path, NameBufferSize);
-  }
-}
-
-char UpperAnsiChar(char c) {
-  // The single-character form of CharUpperA: the character travels in the
-  // low word of the pointer argument.
-  return static_cast<char>(reinterpret_cast<uintptr_t>(
-      CharUpperA(reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<uint8_t>(c))))));
 }
