@@ -8,8 +8,11 @@ e2e_begin install_cancel
 
 mkdir -p "$WORK/payload"
 printf 'small file\r\n' >"$WORK/payload/first.txt"
-head -c 400000000 /dev/zero >"$WORK/payload/large.bin"
-make_installer "$WORK/setup.exe" "" "$WORK/payload" -m0 -- first.txt large.bin
+# Random text coded with PPM takes seconds to decode on any machine, so the
+# cancel lands in the middle of it; stored zeros were written so fast that
+# an idle machine could finish before the click arrived.
+head -c 4000000 /dev/urandom | base64 -w 76 >"$WORK/payload/large.bin"
+make_installer "$WORK/setup.exe" "" "$WORK/payload" -mp -- first.txt large.bin
 
 # Before extraction.
 run_installer "$WORK/setup.exe" "-d$(win_path "$WORK/before")"
