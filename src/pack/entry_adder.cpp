@@ -35,8 +35,8 @@ EntryInfo MakeEntryInfo(const BuildInput& item) {
 // entry is done: a large entry takes seconds to pack.
 EntryAdder::EntryAdder(ArchiveWriter& writer, BuildProgress& progress, uint64_t totalSize, int method,
                        const CoderSettings& coder, uint64_t solidGroupSize)
-    : writer_(writer), progress_(progress), totalSize_(totalSize), method_(method), solidGroupSize_(solidGroupSize),
-      buffer_(ChunkSize) {
+    : writer_(writer), progress_(progress), totalSize_(totalSize), method_(method),
+      solidGroupSize_(solidGroupSize), buffer_(ChunkSize) {
   if (method_ > 0) {
     encoder_ = std::make_unique<EntryCoder>(coder);
     encoder_->SetProgress(this);

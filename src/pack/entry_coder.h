@@ -1,10 +1,11 @@
 // Chooses the coder of each packed entry: the LZ encoder at levels 1 to 5,
 // the PPM encoder with -mp, and at level 5 PPM where it codes a sample of
 // the data clearly smaller: PPM decodes some fifty times slower than LZ, so
-// a few bytes saved are not worth the wait of everyone who extracts them. A solid stream may switch coders from entry
-// to entry: the decoder keeps one window for both, the LZ state across PPM
-// entries and the PPM model across LZ entries, and reads a block header that
-// names the coder wherever one entry's coder differs from the last one's.
+// a few bytes saved are not worth the wait of everyone who extracts them.
+// A solid stream may switch coders from entry to entry: the decoder keeps
+// one window for both, the LZ state across PPM entries and the PPM model
+// across LZ entries, and reads a block header that names the coder wherever
+// one entry's coder differs from the last one's.
 #pragma once
 
 #include <cstddef>
