@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/decode_ahead.h"
 #include "app/extraction_run.h"
 #include "app/overwrite.h"
 #include "app/sub_blocks.h"
@@ -190,7 +191,7 @@ void ExtractData(ExtractionRun& run, const ExtractOptions& options, ArchiveReade
   if (!(start.flags & SplitBeforeFlag)) {
     if (start.method == StoredMethod) {
       run.pipe.CopyStored(start.fullUnpSize);
-    } else {
+    } else if (run.ahead == nullptr || !run.ahead->Deliver(reader.curBlockPos, run.pipe)) {
       run.decoder->targetSize = ClampedSize(start.fullUnpSize);
       run.decoder->DecodeEntry(start.unpVer, (start.flags & SolidEntryFlag) != 0);
     }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/decode_ahead.h"
 #include "app/entry_extraction.h"
 #include "crypt/key_derivation.h"
 #include "fs/path_parts.h"
@@ -10,6 +11,7 @@
 #include "report/hooks.h"
 #include "report/messages.h"
 #include "support/memory.h"
+#include "support/threads.h"
 #include "unpack/lz_decoder.h"
 
 ExtractOptions::~ExtractOptions() {
@@ -52,8 +54,9 @@ void RunExtractionWith(ExtractOptions& options) {
   Extract(run, options);
 }
 
-void RunExtraction(const char* modulePath) {
+void RunExtraction(const char* modulePath, int32_t threads) {
   ExtractOptions options;
+  options.threads = threads;
   options.command = RunCommand::Extract;
   options.fileMasks.Add("*");
   options.archiveNames.Add(modulePath);
@@ -81,8 +84,14 @@ void ExtractOneArchive(ExtractionRun& run, ExtractOptions& options) {
   run.continuesInNextVolume = false;
   run.lastExtracted = false;
   run.authenticitySeen = false;
+  DecodeAhead ahead;
+  const int32_t threads = options.threads > 0 ? options.threads : int32_t(ProcessorCount());
+  if (threads > 1 && PlanDecodeAhead(NamePair(run.archiveName, wideName), reader, ahead.Plan()))
+    ahead.Start(NamePair(run.archiveName, wideName), threads);
+  run.ahead = &ahead;
   for (;;) {
     const uint32_t size = reader.ReadBlockHeader();
     if (!ExtractBlock(run, options, reader, size)) break;
   }
+  run.ahead = nullptr;
 }

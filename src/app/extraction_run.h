@@ -13,6 +13,7 @@
 #include "support/name_pair.h"
 #include "support/strings.h"
 
+class DecodeAhead;
 class LzDecoder;
 
 // What a run does. The installer always extracts; moq can also test.
@@ -37,6 +38,9 @@ struct ExtractOptions {
   // The archive's modification, creation and last-access times are set on
   // what is extracted (those it has).
   bool restoreTimes = false;
+  // Threads that decode: the run's own and, from two on, workers that
+  // decode the entries that start afresh ahead of it. 0: one per core.
+  int32_t threads = 0;
 
   ExtractOptions() = default;
   ExtractOptions(const ExtractOptions&) = delete;
@@ -58,6 +62,8 @@ public:
   // The entries' data goes through the pipe into the decoder.
   DataPipe pipe;
   LzDecoder* decoder = nullptr;
+  // The workers decoding the current archive ahead of the run, if any.
+  DecodeAhead* ahead = nullptr;
   char archiveName[NameBufferSize] = {};
   char16_t archiveNameW[NameBufferSize] = {};
   uint32_t extractedCount = 0;   // files and folders, over the whole run
@@ -80,8 +86,9 @@ public:
 };
 
 // The installer's run: every entry of the archive in `modulePath` into the
-// current folder, with times and security restored.
-void RunExtraction(const char* modulePath);
+// current folder, with times and security restored, decoded by `threads`
+// threads (ExtractOptions::threads).
+void RunExtraction(const char* modulePath, int32_t threads);
 
 // A run with settings made by the caller (moq). Resets the error state
 // first; the result is Errors().code.

@@ -102,7 +102,7 @@ bool ArchiveReader::ProbeArchive(bool enableBroken) {
   if (!FindMainHeader()) return false;
   SkipToNextBlock();
   if (lastHeaderCrc != mainHeader.headCrc) {
-    ReportError(LoadText(MsgArchiveHeaderCorrupt));
+    if (!silent_) ReportError(LoadText(MsgArchiveHeaderCorrupt));
     if (!enableBroken) return false;
   }
 
@@ -112,7 +112,7 @@ bool ArchiveReader::ProbeArchive(bool enableBroken) {
   encryptedHeaders = (mainHeader.flags & EncryptedHeadersFlag) != 0;
 
   if (mainHeader.encryptVersion > MaxEncryptVersion) {
-    Raise(ExitCode::Warning);
+    if (!silent_) Raise(ExitCode::Warning);
     return false;
   }
 
@@ -178,6 +178,7 @@ bool ArchiveReader::StartEncryptedHeader(uint64_t previousNext) {
     EndOfBlocks(previousNext, saltRead > 0);
     return false;
   }
+  if (silent_) return false;
   if (password_[0] == 0 && !Hooks().AskPassword(PasswordFor::ArchiveHeaders, Name(), password_, PasswordBufferSize)) {
     // A cancel stops the program, unless a user break cannot end it yet;
     // a password that nobody could be asked for ends this archive. Either
@@ -212,17 +213,17 @@ bool ArchiveReader::EndsInReservedSpace() {
 // without an end block; a block that promised more data is not.
 void ArchiveReader::EndOfBlocks(uint64_t previousNext, bool insideBlock) {
   const uint64_t length = uint64_t(GetLength());
-  if (insideBlock || curBlockPos > length || previousNext > length) {
+  if (!silent_ && (insideBlock || curBlockPos > length || previousNext > length)) {
     ReportError(LoadText(MsgUnexpectedEnd));
     Raise(ExitCode::Warning);
   }
 }
 
 uint32_t ArchiveReader::RefuseHeaderPassword() {
-  ReportError(LoadText(MsgEncryptedCrcFailed), Name());
+  if (!silent_) ReportError(LoadText(MsgEncryptedCrcFailed), Name());
   Close();
   brokenHeader = true;
-  Raise(ExitCode::CrcError);
+  if (!silent_) Raise(ExitCode::CrcError);
   return 0;
 }
 
@@ -230,12 +231,12 @@ uint32_t ArchiveReader::RefuseHeaderPassword() {
 uint32_t ArchiveReader::RejectCorruptHeader() {
   ReportCorruptHeader("???");
   brokenHeader = true;
-  Raise(ExitCode::CrcError);
+  if (!silent_) Raise(ExitCode::CrcError);
   return 0;
 }
 
 void ArchiveReader::ReportCorruptHeader(const char* name) {
-  ReportError(LoadText(MsgFileHeaderCorrupt), name);
+  if (!silent_) ReportError(LoadText(MsgFileHeaderCorrupt), name);
 }
 
 uint32_t ArchiveReader::ReadBlockHeader() {
@@ -296,7 +297,7 @@ uint32_t ArchiveReader::ReadBlockHeader() {
           StrCopyZ(header.fileName + length, "- ???", NameBufferSize - length);
         }
         brokenHeader = true;
-        Raise(ExitCode::Warning);
+        if (!silent_) Raise(ExitCode::Warning);
         ReportCorruptHeader(OemToAnsiForDisplay(header.fileName));
       }
       break;

@@ -77,6 +77,14 @@ public:
 
   const char* Password() const { return password_; }
 
+  // For a reader that only looks ahead of another on the same archive: it
+  // reports nothing, raises no exit code and asks for no password, as the
+  // reader that walks for the user meets and reports the same things.
+  void Silence() {
+    silent_ = true;
+    file_.reportErrors = false;
+  }
+
   BlockHeader blockHeader;
   ArchiveHeader mainHeader;
   EntryHeader fileHeader;
@@ -120,6 +128,7 @@ private:
 
   // The header being read is encrypted.
   bool headerEncrypted_ = false;
+  bool silent_ = false;
 
   FileHandle file_;
   char ownPassword_[PasswordBufferSize] = {};

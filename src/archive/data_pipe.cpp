@@ -129,6 +129,13 @@ void DataPipe::WriteUnpacked(const uint8_t* data, uint32_t count) {
   CheckUserBreak();
 }
 
+void DataPipe::TakeDecoded(const uint8_t* data, uint32_t count, int64_t packedRead) {
+  result_.packedLeft -= packedRead - result_.packedRead;
+  result_.packedRead = packedRead;
+  ReportProgress();
+  if (count > 0) WriteUnpacked(data, count);
+}
+
 void DataPipe::BetweenFilterRuns() {
   CheckUserBreak();
 }

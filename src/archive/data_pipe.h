@@ -98,6 +98,12 @@ public:
   // The user-break check: a cancel is noticed during long filter work too.
   void BetweenFilterRuns() override;
 
+  // Unpacked bytes of the entry that another decoder produced from its
+  // packed data, `packedRead` bytes into it: written, counted and checked as
+  // WriteUnpacked does, with the progress where reading would have put it.
+  // The packed data is not read here; the caller moves past it.
+  void TakeDecoded(const uint8_t* data, uint32_t count, int64_t packedRead);
+
   // Copies an entry stored without compression. Reading goes on past the
   // unpacked size until the packed data is used up, so that the packed CRC
   // and a crossing into the next volume are always completed.

@@ -60,6 +60,7 @@ int RunExtractCommand(const CliOptions& cli) {
   }
   options.restoreSecurity = true;
   options.restoreTimes = true;
+  options.threads = cli.threads;
   RunExtractionWith(options);
   // A Ctrl+C that came after the run's last check still ends it as
   // cancelled: the exit code must not say that all went well.

@@ -56,7 +56,7 @@ struct CliOptions {
   bool accessTimes = false;        // a -ta: store last access times too
   bool streams = false;            // a -os: store named streams (extended attributes off Windows)
   bool security = false;           // a -ow: store security descriptors (Windows)
-  int threads = 0;                 // a -mtN: threads that pack; 0: one per core
+  int threads = 0;                 // a -mtN: threads that pack or decode; 0: one per core
   std::string sfxStub;             // a -sfx STUB
   std::string commentFile;         // a -c FILE: the archive comment (installer script)
   std::string catalogFile;         // a -catalog FILE: message catalog behind the -sfx stub

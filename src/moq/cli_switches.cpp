@@ -6,7 +6,8 @@
 
 namespace {
 
-// More threads than this only add memory: each packs a whole entry at once.
+// More threads than this only add memory: each packs or decodes with a
+// window of its own.
 const int MaxThreads = 64;
 
 // A switch that turns one option on.
@@ -169,7 +170,7 @@ const SwitchRow Table[] = {
      .apply = SetReplaceNever},
     {.spelling = "-q", .commands = WithProgress, .value = SwitchValue::None, .help = {"-q"},
      .apply = SetFlag<&CliOptions::quiet>},
-    {.spelling = "-mt", .commands = Adding, .value = SwitchValue::GluedOrNext, .help = {"-mtN"},
+    {.spelling = "-mt", .commands = WithProgress, .value = SwitchValue::GluedOrNext, .help = {"-mtN"},
      .apply = SetThreads},
     {.spelling = "-mp", .commands = Adding, .value = SwitchValue::Glued, .help = {"-mp[ORDER][:MB]"},
      .apply = SetPpm},

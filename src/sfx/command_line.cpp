@@ -24,6 +24,16 @@ const char* ReadToken(const char* p, char* token) {
   return p;
 }
 
+// The N of -mtN: 1 to MaxDecodeThreads, else 0 (the default, one per core).
+int32_t ParseThreadCount(const char* digits) {
+  int32_t count = 0;
+  for (const char* p = digits; *p != 0; p++) {
+    if (*p < '0' || *p > '9' || count > MaxDecodeThreads) return 0;
+    count = count * 10 + (*p - '0');
+  }
+  return count <= MaxDecodeThreads ? count : 0;
+}
+
 void ApplySwitch(const char* token, SfxSettings& settings) {
   if (token[0] != '-' && token[0] != '/') return;
   const char letter = UpperOemChar(token[1]);
@@ -34,6 +44,9 @@ void ApplySwitch(const char* token, SfxSettings& settings) {
       break;
     case 'E':
       if (UpperOemChar(rest[0]) == 'L' && rest[1] == 0) settings.elevated = true;
+      break;
+    case 'M':
+      if (UpperOemChar(rest[0]) == 'T') settings.decodeThreads = ParseThreadCount(rest + 1);
       break;
     case 'P':
       StrCopyZ(settings.password, rest, sizeof settings.password);

@@ -40,6 +40,8 @@ struct SfxSettings {
   char setupParameters[NameBufferSize] = {};
   // -el: this instance was started elevated.
   bool elevated = false;
+  // -mtN: threads that decode the archive; 0 (the default): one per core.
+  int32_t decodeThreads = 0;
 };
 
 // The one instance. A process runs one installation, and its settings are

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -23,6 +24,11 @@ void MemFreeLarge(void* block, size_t size);
 // Keeps the contents; a null block allocates a new one. Null on failure, and
 // the old block then stays valid and owned by the caller.
 void* MemRealloc(void* block, size_t size);
+
+// What the process may still take without making the machine page: the
+// physical memory not in use, and no more than the address space it has
+// left (a 32-bit program's few gigabytes). A budget, not a promise.
+uint64_t MemoryAvailable();
 
 void MemFill(void* dst, int value, size_t n);
 // Zeroes memory that held a secret (a password, a key). Unlike MemFill it is

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 // malloc(0) and realloc(p, 0) may answer null, which callers would take for
@@ -78,4 +79,21 @@ void MemFreeLarge(void* block, size_t size) {
   } else if (block != nullptr) {
     munmap(block, size);
   }
+}
+
+// Linux counts the page cache it would give back as available; the free
+// pages alone would understate a machine that has been reading files.
+uint64_t MemoryAvailable() {
+  if (FILE* info = fopen("/proc/meminfo", "r")) {
+    char line[128];
+    unsigned long long kilobytes = 0;
+    bool found = false;
+    while (!found && fgets(line, sizeof line, info) != nullptr)
+      found = sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
+    fclose(info);
+    if (found) return uint64_t(kilobytes) * 1024;
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
 }

@@ -1,5 +1,5 @@
-// The default process heap: serialised, so no locking of our own is needed
-// even though the program is single-threaded anyway.
+// The default process heap: serialised, so the threads that decode ahead
+// need no locking of their own.
 #include "support/memory.h"
 
 #include <windows.h>
@@ -29,4 +29,11 @@ void* MemAllocLargeZeroed(size_t size) {
 
 void MemFreeLarge(void* block, size_t) {
   if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}
+
+uint64_t MemoryAvailable() {
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  return status.ullAvailPhys < status.ullAvailVirtual ? status.ullAvailPhys : status.ullAvailVirtual;
 }

@@ -214,7 +214,7 @@ void OnInstall(HWND dialog) {
   // The destination field and Browse stay disabled; only Install returns.
   RunDialogScriptPass(dialog, state.commentText, ScriptPass::BeforeExtract);
   RunDialogScriptPass(dialog, state.commentText, ScriptPass::DeleteFiles);
-  RunExtraction(state.modulePath);
+  RunExtraction(state.modulePath, Settings().decodeThreads);
   RunDialogScriptPass(dialog, state.commentText, ScriptPass::Shortcuts);
   if (Interaction().cancelState == CancelState::Running && Interaction().errorCount == 0 &&
       !state.elevatedProcess) {

@@ -3,7 +3,8 @@
 # names, read-only files, binary and text data is archived with each method
 # given, then extracted and tested. The extracted files must equal the
 # originals byte for byte, with their modification times to 100 ns and their
-# read-only state; an installer module (-sfx) must extract the same way.
+# read-only state, whether decoded on one thread or ahead on several; an
+# installer module (-sfx) must extract the same way.
 #
 #   moq_roundtrip.sh MOQ [METHOD SWITCHES...]     e.g. -m0 "-m3 -s"
 set -euo pipefail
@@ -75,6 +76,16 @@ for switches in "$@"; do
             fail "extracted tree differs ($switches, $kind)"
         fi
         cmp "$tree/sub/random.bin" "$work/out/tree/sub/random.bin" || fail "random.bin differs"
+
+        # Decoded on one thread or ahead on four: the same files and lines.
+        for mt in 1 4; do
+            rm -rf "$work/mt"
+            "$MOQ" x -mt$mt "$archive" -o "$work/mt" >"$work/x-mt$mt.log" 2>&1 ||
+                fail "moq x -mt$mt ($switches, $kind)"
+            [ "$(describe "$work/mt")" = "$expected" ] || fail "moq x -mt$mt extracted another tree"
+            chmod -R u+w "$work/mt"
+        done
+        cmp "$work/x-mt1.log" "$work/x-mt4.log" || fail "-mt1 and -mt4 said different things ($switches, $kind)"
 
         # One entry alone: in a solid archive the entries before it are
         # decoded without being written.

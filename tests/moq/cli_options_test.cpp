@@ -67,6 +67,9 @@ TEST(CliOptions, ThreadsAndAccessTimes) {
   EXPECT_TRUE(r.options.accessTimes);
   EXPECT_EQ(r.options.names, std::vector<std::string>{"f"});
   EXPECT_EQ(Parse({"a", "x.moq", "f"}).options.threads, 0);
+  // Extraction and testing decode with them.
+  EXPECT_EQ(Parse({"x", "-mt1", "x.moq"}).options.threads, 1);
+  EXPECT_EQ(Parse({"t", "x.moq", "-mt", "2"}).options.threads, 2);
 }
 
 TEST(CliOptions, StreamsAndSecurityOnlyWhenAdding) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,14 @@ TEST(CommandLineTest, ElevatedOnlyForExactlyEl) {
   EXPECT_FALSE(Parse("a.exe -elx").elevated);
   EXPECT_FALSE(Parse("a.exe -e").elevated);
   EXPECT_FALSE(Parse("-el").elevated);
+}
+
+TEST(CommandLineTest, DecodeThreadsFromOneTo64) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"a.exe", 0},       {"a.exe -mt1", 1},  {"a.exe /MT4", 4},   {"a.exe -mt64", 64},
+      {"a.exe -mt65", 0}, {"a.exe -mt", 0},   {"a.exe -mt2x", 0},  {"a.exe -mt99999999999", 0},
+  };
+  for (const auto& [line, threads] : cases) EXPECT_EQ(Parse(line).decodeThreads, threads) << line;
 }
 
 TEST(CommandLineTest, PasswordIsCutAt127AndRemembersWhereItCameFrom) {

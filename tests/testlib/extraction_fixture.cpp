@@ -32,6 +32,7 @@ ExitCode ExtractionFixture::ExtractFile(const std::string& archive) {
   options.archiveNames.Add(archive.c_str());
   StrCopyZ(options.destPath, destPath.c_str(), sizeof options.destPath);
   options.restoreTimes = true;
+  options.threads = threads;
   ExtractionRun run;
   ::Extract(run, options);
   extractedCount = run.extractedCount;

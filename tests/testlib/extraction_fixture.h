@@ -41,5 +41,6 @@ public:
   RunCommand command = RunCommand::Extract;
   bool restoreSecurity = false;
   std::vector<std::string> masks = {"*"};
+  int32_t threads = 0;  // ExtractOptions::threads
   uint32_t extractedCount = 0;
 };

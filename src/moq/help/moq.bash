@@ -11,8 +11,8 @@ _moq() {
     command=${COMP_WORDS[1]}
     case "$command" in
         a) switches='-m0 -m1 -m2 -m3 -m4 -m5 -mp -s -mt -ta -os -ow -p -hp -sfx -catalog -c -v -vn -x -q --help' ;;
-        x) switches='-o -p -y -n -q --help' ;;
-        t) switches='-p -q --help' ;;
+        x) switches='-o -p -y -n -mt -q --help' ;;
+        t) switches='-p -mt -q --help' ;;
         l) switches='-p -json --help' ;;
         *) return ;;
     esac
