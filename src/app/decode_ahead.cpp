@@ -11,6 +11,9 @@
 
 namespace {
 
+// Decoded bytes travel in chunks of at most this size, which are kept for
+// reuse: fresh blocks of this size would each cost a page fault a page.
+constexpr uint32_t ChunkBytes = uint32_t{1} << 20;
 // Decoded bytes one unit may hold before its worker waits for the run:
 // enough to keep a worker busy while the run writes, little beside a
 // window and a PPM model.
@@ -153,9 +156,13 @@ void DecodeAhead::Stop() {
   delete[] workers_;
   workers_ = nullptr;
   workerCount_ = 0;
-  for (int32_t u = 0; units_ != nullptr && u < plan_.units.count; u++) FreeChunks(units_[u]);
+  for (int32_t u = 0; units_ != nullptr && u < plan_.units.count; u++) RecycleChunks(units_[u]);
   delete[] units_;
   units_ = nullptr;
+  while (Chunk* chunk = spareChunks_) {
+    spareChunks_ = chunk->next;
+    MemFree(chunk);
+  }
 }
 
 void DecodeAhead::RunWorker(void* context) {
@@ -194,26 +201,52 @@ int32_t DecodeAhead::ClaimUnit() {
 
 bool DecodeAhead::Publish(int32_t unit, int32_t entry, const uint8_t* data, uint32_t count,
                           int64_t packedRead, bool entryEnd) {
-  Chunk* chunk = static_cast<Chunk*>(MemAlloc(sizeof(Chunk) + count));
-  if (chunk == nullptr) OutOfMemory();
-  new (chunk) Chunk{.entry = entry, .size = count, .packedRead = packedRead, .entryEnd = entryEnd};
-  if (count > 0) MemCopy(chunk->Data(), data, count);
-
-  MutexLock lock(mutex_);
-  UnitState& state = units_[unit];
-  // A full unit waits for the run to write some of it out.
-  while (!stopping_ && !state.dropped && state.buffered >= UnitBufferBytes) changed_.Wait(lock);
-  if (stopping_ || state.dropped) {
-    MemFree(chunk);
-    return false;
-  }
-  (state.tail != nullptr ? state.tail->next : state.head) = chunk;
-  state.tail = chunk;
-  state.buffered += count;
-  bufferedBytes_ += count;
-  lock.Unlock();
-  changed_.NotifyAll();
+  do {
+    const uint32_t size = count < ChunkBytes ? count : ChunkBytes;
+    Chunk* chunk = nullptr;
+    {
+      MutexLock lock(mutex_);
+      UnitState& state = units_[unit];
+      // A full unit waits for the run to write some of it out.
+      while (!stopping_ && !state.dropped && state.buffered >= UnitBufferBytes) changed_.Wait(lock);
+      if (stopping_ || state.dropped) return false;
+      chunk = SpareChunk();
+    }
+    *chunk = Chunk{.entry = entry, .size = size, .packedRead = packedRead, .entryEnd = entryEnd};
+    if (size > 0) MemCopy(chunk->Data(), data, size);
+    data += size;
+    count -= size;
+    {
+      MutexLock lock(mutex_);
+      UnitState& state = units_[unit];
+      if (stopping_ || state.dropped) {
+        Recycle(chunk);
+        return false;
+      }
+      (state.tail != nullptr ? state.tail->next : state.head) = chunk;
+      state.tail = chunk;
+      state.buffered += size;
+      bufferedBytes_ += size;
+    }
+    changed_.NotifyAll();
+  } while (count > 0);
   return true;
+}
+
+DecodeAhead::Chunk* DecodeAhead::SpareChunk() {
+  Chunk* chunk = spareChunks_;
+  if (chunk != nullptr) {
+    spareChunks_ = chunk->next;
+    return chunk;
+  }
+  chunk = static_cast<Chunk*>(MemAlloc(sizeof(Chunk) + ChunkBytes));
+  if (chunk == nullptr) OutOfMemory();
+  return new (chunk) Chunk;
+}
+
+void DecodeAhead::Recycle(Chunk* chunk) {
+  chunk->next = spareChunks_;
+  spareChunks_ = chunk;
 }
 
 bool DecodeAhead::Abandoned(int32_t unit) {
@@ -229,11 +262,11 @@ void DecodeAhead::FinishUnit(int32_t unit) {
   changed_.NotifyAll();
 }
 
-void DecodeAhead::FreeChunks(UnitState& state) {
+void DecodeAhead::RecycleChunks(UnitState& state) {
   while (Chunk* chunk = state.head) {
     state.head = chunk->next;
     bufferedBytes_ -= chunk->size;
-    MemFree(chunk);
+    Recycle(chunk);
   }
   state.tail = nullptr;
   state.buffered = 0;
@@ -242,7 +275,7 @@ void DecodeAhead::FreeChunks(UnitState& state) {
 void DecodeAhead::DropUnitsBefore(int32_t unit) {
   for (int32_t u = runUnit_; u < unit; u++) {
     units_[u].dropped = true;
-    FreeChunks(units_[u]);
+    RecycleChunks(units_[u]);
   }
   if (unit > runUnit_) runUnit_ = unit;
 }
@@ -303,8 +336,8 @@ bool DecodeAhead::Deliver(uint64_t blockPos, DataPipe& pipe) {
     const bool wanted = chunk->entry == entry;
     const bool last = wanted && chunk->entryEnd;
     if (wanted) pipe.TakeDecoded(chunk->Data(), chunk->size, chunk->packedRead);
-    MemFree(chunk);
-    if (last) return true;
     lock.Lock();
+    Recycle(chunk);
+    if (last) return true;
   }
 }

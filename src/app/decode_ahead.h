@@ -64,7 +64,11 @@ private:
   bool Abandoned(int32_t unit);
   void FinishUnit(int32_t unit);
   void DropUnitsBefore(int32_t unit);
-  void FreeChunks(UnitState& state);
+  // The chunk store, under the mutex: a spare chunk (a new one when none
+  // is left), and chunks given back.
+  Chunk* SpareChunk();
+  void Recycle(Chunk* chunk);
+  void RecycleChunks(UnitState& state);
   int32_t FindEntry(uint64_t blockPos) const;
   int32_t UnitOf(int32_t entry) const;
 
@@ -81,6 +85,7 @@ private:
   int32_t nextUnit_ = 0;      // the next unit a worker takes
   int32_t runUnit_ = 0;       // the units before it are taken or dropped
   uint64_t bufferedBytes_ = 0;
+  Chunk* spareChunks_ = nullptr;
   bool stopping_ = false;
 
   Thread* workers_ = nullptr;
