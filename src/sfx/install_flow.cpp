@@ -71,6 +71,12 @@ bool FormatElevationParameters(char* out, size_t size, const char* destination,
   text.Raw("\" \"-sp");
   text.Value(settings.setupParameters);
   text.Raw("\"");
+  if (settings.decodeThreads > 0) {
+    // A thread count the user chose holds for the elevated copy too.
+    char threads[16];
+    FormatText(threads, " -mt%d", int(settings.decodeThreads));
+    text.Raw(threads);
+  }
   return text.Fitted();
 }
 

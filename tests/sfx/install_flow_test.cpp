@@ -46,6 +46,11 @@ TEST(InstallFlowTest, ElevationCarriesOnlyACommandLinePassword) {
   StrCopyZ(typed.password, "typed secret", sizeof typed.password);
   ASSERT_TRUE(FormatElevationParameters(out, sizeof out, "D:\\X", typed));
   EXPECT_STREQ(out, "-el -s2 \"-dD:\\X\" \"-p\" \"-sp\"");
+
+  SfxSettings oneThread;
+  oneThread.decodeThreads = 1;
+  ASSERT_TRUE(FormatElevationParameters(out, sizeof out, "D:\\X", oneThread));
+  EXPECT_STREQ(out, "-el -s2 \"-dD:\\X\" \"-p\" \"-sp\" -mt1");
 }
 
 TEST(InstallFlowTest, ElevationValuesCannotCloseTheirQuotes) {
