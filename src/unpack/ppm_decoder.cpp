@@ -95,16 +95,27 @@ void PpmDecoder::ResetMinimal() {
   PpmState* unmasked[256];
   PpmState* s = &model.StateAt(context, 0);
   PpmState* const end = s + context.stateCount;
-  const uint8_t mark = model.escapeCount;
-  uint32_t found = 0;
+  // Pointer-wide, so that the index needs no widening per state.
+  intptr_t found = 0;
   uint32_t total = 0;
-  for (; s != end; ++s) {
-    const uint32_t open = model.symbolMask[s->symbol] != mark ? 1u : 0u;
-    unmasked[found] = s;
-    found += open;
-    total += s->freq & (0u - open);
+  const auto gather = [&](PpmState* state) {
+    // An open symbol's mask byte has all bits set: read signed it is -1,
+    // a masked one's 0.
+    const int32_t open = static_cast<int8_t>(model.symbolMask[state->symbol]);
+    unmasked[found] = state;
+    found -= open;
+    total += state->freq & static_cast<uint32_t>(open);
+  };
+  // Two states a step halve the loop's own instructions; an odd state
+  // goes first, so that nothing past the array is read.
+  if (context.stateCount & 1) {
+    gather(s++);
   }
-  if (found != unmaskedCount) {
+  for (; s != end; s += 2) {
+    gather(s);
+    gather(s + 1);
+  }
+  if (found != static_cast<intptr_t>(unmaskedCount)) {
     return false;
   }
   counts.scale = escapeFrequency + total;

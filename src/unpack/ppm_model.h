@@ -85,6 +85,10 @@ public:
   static constexpr uint32_t FrequencyLimit = 124;
   static constexpr uint32_t BinaryScaleBits = 14;
   static constexpr uint32_t BinaryScale = 1u << BinaryScaleBits;
+  // All bits set, so that a frequency ANDed with its symbol's mask byte is
+  // the frequency while the symbol is open and 0 once it is masked.
+  static constexpr uint8_t OpenSymbol = 0xFF;
+  static constexpr uint8_t MaskedSymbol = 0;
 
   PpmArena arena;
 
@@ -97,8 +101,10 @@ public:
   uint32_t maxOrder = 0;
   int32_t runLength = 0;
   int32_t initialRunLength = 0;
+  // OpenSymbol for a symbol that no context has offered yet in the escapes
+  // of the symbol being coded, MaskedSymbol once one has. Reset as the
+  // first escape of a symbol begins.
   uint8_t symbolMask[256] = {};
-  uint8_t escapeCount = 0;
   uint8_t previousSuccess = 0;
   uint8_t highBitsFlag = 0;
   uint16_t binaryProbabilities[128][64] = {};
@@ -143,7 +149,7 @@ public:
   // their frequencies.
   uint32_t CountUnmasked(uint32_t& total) const;
   // A state of minContext that a longer context has already offered.
-  bool Masked(const PpmState& state) const { return symbolMask[state.symbol] == escapeCount; }
+  bool Masked(const PpmState& state) const { return symbolMask[state.symbol] == MaskedSymbol; }
   // The caller has set the counts of the state (or of the escape).
   void MaskedHit(EscapeEstimator& estimator, uint32_t stateRef);
   void MaskedEscape(EscapeEstimator& estimator, PpmCounts& counts);
@@ -154,6 +160,8 @@ public:
 private:
   void ResetPpmModel();
   void RescaleContext();
+  // Opens every symbol: the start of a symbol's escapes.
+  void OpenAllSymbols() { std::memset(symbolMask, OpenSymbol, sizeof(symbolMask)); }
   void UpdatePpmModel();
   uint32_t BuildSuccessors(bool skip, uint32_t p1);
   uint32_t FindState(const PpmContext& context, uint8_t symbol) const;
@@ -196,7 +204,8 @@ inline void PpmModel::BinaryEscape(uint16_t& probability, PpmCounts& counts) {
   counts.high = BinaryScale;
   initialEscape = ppm_tables::InitialEscapeValues[probability >> 10];
   maskedCount = 1;
-  symbolMask[rs.symbol] = escapeCount;
+  OpenAllSymbols();
+  symbolMask[rs.symbol] = MaskedSymbol;
   previousSuccess = 0;
   foundState = 0;
 }
@@ -238,10 +247,10 @@ inline void PpmModel::FirstEscape(uint32_t total, PpmCounts& counts) {
   counts.low = total;
   counts.high = counts.scale;
   maskedCount = context.stateCount;
-  const uint8_t mark = escapeCount;
+  OpenAllSymbols();
   const PpmState* s = &StateAt(context, 0);
   for (const PpmState* end = s + context.stateCount; s != end; ++s) {
-    symbolMask[s->symbol] = mark;
+    symbolMask[s->symbol] = MaskedSymbol;
   }
   foundState = 0;
 }
@@ -281,14 +290,13 @@ inline EscapeEstimator& PpmModel::EscapeFrequency(uint32_t& escapeFrequency) {
 // without a branch per state.
 inline uint32_t PpmModel::CountUnmasked(uint32_t& total) const {
   const PpmContext& context = Context(minContext);
-  const uint8_t mark = escapeCount;
   uint32_t count = 0;
   uint32_t sum = 0;
   const PpmState* s = &StateAt(context, 0);
   for (const PpmState* end = s + context.stateCount; s != end; ++s) {
-    const uint32_t unmasked = symbolMask[s->symbol] != mark ? 1u : 0u;
-    count += unmasked;
-    sum += s->freq & (0u - unmasked);
+    const uint32_t mask = symbolMask[s->symbol];
+    count += mask & 1u;
+    sum += s->freq & mask;
   }
   total = sum;
   return count;
@@ -304,18 +312,16 @@ inline void PpmModel::MaskedHit(EscapeEstimator& estimator, uint32_t stateRef) {
   if (s.freq > FrequencyLimit) {
     RescaleContext();
   }
-  ++escapeCount;
   runLength = initialRunLength;
 }
 
-// Every state of the context is offered now: the masked ones carry the
-// mark already, so all are marked alike.
+// Every state of the context is offered now: the masked ones are masked
+// already, so all are marked alike.
 inline void PpmModel::MaskedEscape(EscapeEstimator& estimator, PpmCounts& counts) {
   const PpmContext& context = Context(minContext);
-  const uint8_t mark = escapeCount;
   const PpmState* s = &StateAt(context, 0);
   for (const PpmState* end = s + context.stateCount; s != end; ++s) {
-    symbolMask[s->symbol] = mark;
+    symbolMask[s->symbol] = MaskedSymbol;
   }
   estimator.sum = static_cast<uint16_t>(estimator.sum + counts.scale);
   maskedCount = context.stateCount;
@@ -328,8 +334,4 @@ inline void PpmModel::FinishSymbol() {
     return;
   }
   UpdatePpmModel();
-  if (escapeCount == 0) {
-    escapeCount = 1;
-    std::memset(symbolMask, 0, sizeof(symbolMask));
-  }
 }
