@@ -106,14 +106,22 @@ void PpmDecoder::ResetMinimal() {
     found -= open;
     total += state->freq & static_cast<uint32_t>(open);
   };
-  // Two states a step halve the loop's own instructions; an odd state
-  // goes first, so that nothing past the array is read.
+  // Four states a step leave the loop's own instructions a quarter; the
+  // states beyond a multiple of four go first, so that nothing past the
+  // array is read.
   if (context.stateCount & 1) {
     gather(s++);
   }
-  for (; s != end; s += 2) {
+  if (context.stateCount & 2) {
     gather(s);
     gather(s + 1);
+    s += 2;
+  }
+  for (; s != end; s += 4) {
+    gather(s);
+    gather(s + 1);
+    gather(s + 2);
+    gather(s + 3);
   }
   if (found != static_cast<intptr_t>(unmaskedCount)) {
     return false;
