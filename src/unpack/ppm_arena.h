@@ -126,12 +126,17 @@ constexpr SizeClassTables MakeSizeClassTables() {
 }
 
 inline constexpr SizeClassTables Classes = MakeSizeClassTables();
-static_assert(Classes.unitsForIndex[3] == 4 && Classes.unitsForIndex[4] == 6 && Classes.unitsForIndex[8] == 15);
+static_assert(Classes.unitsForIndex[3] == 4 && Classes.unitsForIndex[4] == 6 &&
+              Classes.unitsForIndex[8] == 15);
 static_assert(Classes.unitsForIndex[12] == 28 && Classes.unitsForIndex[37] == 128);
 static_assert(Classes.indexForUnits[4] == 4, "5 units come from the 6-unit class");
 
-constexpr uint32_t Units(uint32_t index) { return Classes.unitsForIndex[index]; }
-constexpr uint32_t IndexFor(uint32_t units) { return Classes.indexForUnits[units - 1]; }
+constexpr uint32_t Units(uint32_t index) {
+  return Classes.unitsForIndex[index];
+}
+constexpr uint32_t IndexFor(uint32_t units) {
+  return Classes.indexForUnits[units - 1];
+}
 
 }  // namespace ppm_arena_classes
 

@@ -50,7 +50,7 @@ void PpmDecoder::ResetMinimal() {
 // Half the symbols come from a first context of several states: in place
 // in the symbol loop, like the binary context's steps.
 [[gnu::always_inline]] inline bool PpmDecoder::DecodeFirstContext(PpmContext& context, PpmCounts& counts,
-                                                                   RangeDecoder& rc) {
+                                                                  RangeDecoder& rc) {
   counts.scale = context.frequencySum;
   const uint32_t count = rc.Count(counts.scale);
   if (count >= counts.scale) {
@@ -140,7 +140,8 @@ void PpmDecoder::ResetMinimal() {
       if (high > count) {
         counts.low = high - (*p)->freq;
         counts.high = high;
-        model.MaskedHit(context, estimator, static_cast<uint32_t>(reinterpret_cast<uint8_t*>(*p) - model.arena.Base()));
+        model.MaskedHit(context, estimator,
+                        static_cast<uint32_t>(reinterpret_cast<uint8_t*>(*p) - model.arena.Base()));
         return true;
       }
     }
