@@ -124,19 +124,19 @@ bool PpmEncoder::EncodeSymbol(uint8_t symbol) {
       const PpmState& s = m.StateAt(context, i);
       high += s.freq;
       if (s.symbol == symbol) {
-        m.FirstHit(i, high, counts);
+        m.FirstHit(context, i, high, counts);
         found = true;
         break;
       }
     }
-    if (!found) m.FirstEscape(high, counts);
+    if (!found) m.FirstEscape(context, high, counts);
     coder.Encode(counts);
   } else {
-    uint16_t& probability = m.BinaryProbability();
+    uint16_t& probability = m.BinaryProbability(context);
     if (context.OneState().symbol == symbol)
-      m.BinaryHit(probability, counts);
+      m.BinaryHit(context, probability, counts);
     else
-      m.BinaryEscape(probability, counts);
+      m.BinaryEscape(context, probability, counts);
     coder.EncodeBinary(counts);
   }
   while (m.foundState == 0) {
@@ -154,9 +154,9 @@ bool PpmEncoder::EncodeSymbol(uint8_t symbol) {
 
 bool PpmEncoder::EncodeMasked(uint8_t symbol, PpmCounts& counts) {
   PpmModel& m = *model;
+  PpmContext& context = m.Context(m.minContext);
   uint32_t escapeFrequency = 0;
-  EscapeEstimator& estimator = m.EscapeFrequency(escapeFrequency);
-  const PpmContext& context = m.Context(m.minContext);
+  EscapeEstimator& estimator = m.EscapeFrequency(context, escapeFrequency);
   uint32_t total = 0;
   m.CountUnmasked(total);
   counts.scale = escapeFrequency + total;
@@ -167,14 +167,14 @@ bool PpmEncoder::EncodeMasked(uint8_t symbol, PpmCounts& counts) {
     if (s.symbol == symbol) {
       counts.low = low;
       counts.high = low + s.freq;
-      m.MaskedHit(estimator, context.states + 6 * i);
+      m.MaskedHit(context, estimator, context.states + 6 * i);
       return true;
     }
     low += s.freq;
   }
   counts.low = total;
   counts.high = counts.scale;
-  m.MaskedEscape(estimator, counts);
+  m.MaskedEscape(context, estimator, counts);
   return false;
 }
 

@@ -11,34 +11,8 @@
 
 namespace {
 
-struct SizeClassTables {
-  uint8_t unitsForIndex[PpmArena::SizeClasses];
-  uint8_t indexForUnits[PpmArena::MaxUnits];
-};
-
-// 1..4 units one by one, then steps of 2, 3 and 4 units, four classes each
-// for the first three steps: 38 classes up to 128 units.
-constexpr SizeClassTables MakeSizeClassTables() {
-  SizeClassTables t{};
-  uint32_t units = 0;
-  for (uint32_t i = 0; i < PpmArena::SizeClasses; ++i) {
-    units += i < 4 ? 1 : i < 8 ? 2 : i < 12 ? 3 : 4;
-    t.unitsForIndex[i] = static_cast<uint8_t>(units);
-  }
-  for (uint32_t k = 0, i = 0; k < PpmArena::MaxUnits; ++k) {
-    while (t.unitsForIndex[i] < k + 1) ++i;
-    t.indexForUnits[k] = static_cast<uint8_t>(i);
-  }
-  return t;
-}
-
-constexpr SizeClassTables Classes = MakeSizeClassTables();
-static_assert(Classes.unitsForIndex[3] == 4 && Classes.unitsForIndex[4] == 6 && Classes.unitsForIndex[8] == 15);
-static_assert(Classes.unitsForIndex[12] == 28 && Classes.unitsForIndex[37] == 128);
-static_assert(Classes.indexForUnits[4] == 4, "5 units come from the 6-unit class");
-
-constexpr uint32_t Units(uint32_t index) { return Classes.unitsForIndex[index]; }
-constexpr uint32_t IndexFor(uint32_t units) { return Classes.indexForUnits[units - 1]; }
+using ppm_arena_classes::IndexFor;
+using ppm_arena_classes::Units;
 
 constexpr uint16_t FreeStamp = 0xFFFF;
 // Glue header fields.
@@ -48,9 +22,6 @@ constexpr uint32_t NextAt = 4;
 constexpr uint32_t PrevAt = 8;
 
 }  // namespace
-
-const uint8_t* PpmArena::UnitsForIndex() { return Classes.unitsForIndex; }
-const uint8_t* PpmArena::IndexForUnits() { return Classes.indexForUnits; }
 
 PpmArena::PpmArena() = default;
 
@@ -100,43 +71,6 @@ void PpmArena::EmptyArena() {
   glueCountdown = 0;
 }
 
-void PpmArena::PushFree(uint32_t p, uint32_t index) {
-  Store32(p, freeLists[index]);
-  freeLists[index] = p;
-}
-
-uint32_t PpmArena::PopFree(uint32_t index) {
-  const uint32_t p = freeLists[index];
-  freeLists[index] = Load32(p);
-  return p;
-}
-
-uint32_t PpmArena::TakeUnits(uint32_t n) {
-  assert(n >= 1 && n <= MaxUnits);
-  const uint32_t index = IndexFor(n);
-  if (freeLists[index] != 0) {
-    return PopFree(index);
-  }
-  const uint32_t bytes = UnitSize * Units(index);
-  if (highFree - lowFree >= bytes) {
-    const uint32_t p = lowFree;
-    lowFree += bytes;
-    return p;
-  }
-  return TakeUnitsSlow(index);
-}
-
-uint32_t PpmArena::TakeContextUnit() {
-  if (highFree != lowFree) {
-    highFree -= UnitSize;
-    return highFree;
-  }
-  if (freeLists[0] != 0) {
-    return PopFree(0);
-  }
-  return TakeUnitsSlow(0);
-}
-
 uint32_t PpmArena::TakeUnitsSlow(uint32_t index) {
   if (glueCountdown == 0) {
     glueCountdown = 255;
@@ -176,15 +110,11 @@ void PpmArena::SplitFreeBlock(uint32_t p, uint32_t fromIndex, uint32_t toIndex) 
   PushFree(q, IndexFor(rest));
 }
 
-uint32_t PpmArena::GrowBlock(uint32_t p, uint32_t n) {
-  const uint32_t oldIndex = IndexFor(n);
-  if (oldIndex == IndexFor(n + 1)) {
-    return p;
-  }
+uint32_t PpmArena::MoveToLargerBlock(uint32_t p, uint32_t n) {
   const uint32_t q = TakeUnits(n + 1);
   if (q != 0) {
     std::memcpy(heap + q, heap + p, UnitSize * n);
-    PushFree(p, oldIndex);
+    PushFree(p, IndexFor(n));
   }
   return q;
 }

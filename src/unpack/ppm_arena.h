@@ -14,6 +14,7 @@
 // in the 32-bit stub.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -38,7 +39,8 @@ public:
   // Forgets every allocation: the model restarts from here.
   void EmptyArena();
 
-  // Blocks of units; 0 when the arena is exhausted.
+  // Blocks of units; 0 when the arena is exhausted. The usual cases are
+  // inline below, as the model takes a block for most symbols it adds.
   uint32_t TakeUnits(uint32_t n);
   uint32_t TakeContextUnit();
   // A block of n + 1 units holding the first n units of p; 0 (p unchanged)
@@ -66,13 +68,18 @@ public:
   uint8_t glueCountdown = 0;
   uint32_t freeLists[SizeClasses] = {};
 
-  static const uint8_t* UnitsForIndex();
-  static const uint8_t* IndexForUnits();
-
 private:
-  void PushFree(uint32_t p, uint32_t index);
-  uint32_t PopFree(uint32_t index);
+  void PushFree(uint32_t p, uint32_t index) {
+    Store32(p, freeLists[index]);
+    freeLists[index] = p;
+  }
+  uint32_t PopFree(uint32_t index) {
+    const uint32_t p = freeLists[index];
+    freeLists[index] = Load32(p);
+    return p;
+  }
   uint32_t TakeUnitsSlow(uint32_t index);
+  uint32_t MoveToLargerBlock(uint32_t p, uint32_t n);
   void SplitFreeBlock(uint32_t p, uint32_t fromIndex, uint32_t toIndex);
   void MergeFreeBlocks();
 
@@ -94,3 +101,73 @@ private:
   uint32_t heapEnd = 0;
   uint32_t blockSize = 0;
 };
+
+namespace ppm_arena_classes {
+
+struct SizeClassTables {
+  uint8_t unitsForIndex[PpmArena::SizeClasses];
+  uint8_t indexForUnits[PpmArena::MaxUnits];
+};
+
+// 1..4 units one by one, then steps of 2, 3 and 4 units, four classes each
+// for the first three steps: 38 classes up to 128 units.
+constexpr SizeClassTables MakeSizeClassTables() {
+  SizeClassTables t{};
+  uint32_t units = 0;
+  for (uint32_t i = 0; i < PpmArena::SizeClasses; ++i) {
+    units += i < 4 ? 1 : i < 8 ? 2 : i < 12 ? 3 : 4;
+    t.unitsForIndex[i] = static_cast<uint8_t>(units);
+  }
+  for (uint32_t k = 0, i = 0; k < PpmArena::MaxUnits; ++k) {
+    while (t.unitsForIndex[i] < k + 1) ++i;
+    t.indexForUnits[k] = static_cast<uint8_t>(i);
+  }
+  return t;
+}
+
+inline constexpr SizeClassTables Classes = MakeSizeClassTables();
+static_assert(Classes.unitsForIndex[3] == 4 && Classes.unitsForIndex[4] == 6 &&
+              Classes.unitsForIndex[8] == 15);
+static_assert(Classes.unitsForIndex[12] == 28 && Classes.unitsForIndex[37] == 128);
+static_assert(Classes.indexForUnits[4] == 4, "5 units come from the 6-unit class");
+
+constexpr uint32_t Units(uint32_t index) {
+  return Classes.unitsForIndex[index];
+}
+constexpr uint32_t IndexFor(uint32_t units) {
+  return Classes.indexForUnits[units - 1];
+}
+
+}  // namespace ppm_arena_classes
+
+inline uint32_t PpmArena::TakeUnits(uint32_t n) {
+  assert(n >= 1 && n <= MaxUnits);
+  const uint32_t index = ppm_arena_classes::IndexFor(n);
+  if (freeLists[index] != 0) {
+    return PopFree(index);
+  }
+  const uint32_t bytes = UnitSize * ppm_arena_classes::Units(index);
+  if (highFree - lowFree >= bytes) {
+    const uint32_t p = lowFree;
+    lowFree += bytes;
+    return p;
+  }
+  return TakeUnitsSlow(index);
+}
+
+inline uint32_t PpmArena::TakeContextUnit() {
+  if (highFree != lowFree) {
+    highFree -= UnitSize;
+    return highFree;
+  }
+  if (freeLists[0] != 0) {
+    return PopFree(0);
+  }
+  return TakeUnitsSlow(0);
+}
+
+// Most blocks have room for one more unit in their size class.
+inline uint32_t PpmArena::GrowBlock(uint32_t p, uint32_t n) {
+  using ppm_arena_classes::IndexFor;
+  return IndexFor(n) == IndexFor(n + 1) ? p : MoveToLargerBlock(p, n);
+}

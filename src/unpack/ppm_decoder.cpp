@@ -49,8 +49,8 @@ void PpmDecoder::ResetMinimal() {
 
 // Half the symbols come from a first context of several states: in place
 // in the symbol loop, like the binary context's steps.
-[[gnu::always_inline]] inline bool PpmDecoder::DecodeFirstContext(PpmCounts& counts, RangeDecoder& rc) {
-  const PpmContext& context = model.Context(model.minContext);
+[[gnu::always_inline]] inline bool PpmDecoder::DecodeFirstContext(PpmContext& context, PpmCounts& counts,
+                                                                  RangeDecoder& rc) {
   counts.scale = context.frequencySum;
   const uint32_t count = rc.Count(counts.scale);
   if (count >= counts.scale) {
@@ -58,7 +58,7 @@ void PpmDecoder::ResetMinimal() {
   }
   uint32_t high = model.StateAt(context, 0).freq;
   if (count < high) {
-    model.FirstHit(0, high, counts);
+    model.FirstHit(context, 0, high, counts);
     return true;
   }
   if (model.foundState == 0) {
@@ -71,11 +71,11 @@ void PpmDecoder::ResetMinimal() {
   for (const PpmState* s = first + 1; s != end; ++s) {
     high += s->freq;
     if (high > count) {
-      model.FirstHit(static_cast<uint32_t>(s - first), high, counts);
+      model.FirstHit(context, static_cast<uint32_t>(s - first), high, counts);
       return true;
     }
   }
-  model.FirstEscape(high, counts);
+  model.FirstEscape(context, high, counts);
   return true;
 }
 
@@ -87,24 +87,43 @@ void PpmDecoder::ResetMinimal() {
 // fewer instructions). A context with other than the promised number of
 // unmasked states is damage.
 [[gnu::always_inline]] inline bool PpmDecoder::DecodeMaskedContext(PpmCounts& counts, RangeDecoder& rc) {
+  PpmContext& context = model.Context(model.minContext);
   uint32_t escapeFrequency = 0;
-  EscapeEstimator& estimator = model.EscapeFrequency(escapeFrequency);
-  const PpmContext& context = model.Context(model.minContext);
+  EscapeEstimator& estimator = model.EscapeFrequency(context, escapeFrequency);
   const uint32_t unmaskedCount = context.stateCount - model.maskedCount;
   // EscapeToSuffix has checked the states: at most 256.
   PpmState* unmasked[256];
   PpmState* s = &model.StateAt(context, 0);
   PpmState* const end = s + context.stateCount;
-  const uint8_t mark = model.escapeCount;
-  uint32_t found = 0;
+  // Pointer-wide, so that the index needs no widening per state.
+  intptr_t found = 0;
   uint32_t total = 0;
-  for (; s != end; ++s) {
-    const uint32_t open = model.symbolMask[s->symbol] != mark ? 1u : 0u;
-    unmasked[found] = s;
-    found += open;
-    total += s->freq & (0u - open);
+  const auto gather = [&](PpmState* state) {
+    // An open symbol's mask byte has all bits set: read signed it is -1,
+    // a masked one's 0.
+    const int32_t open = static_cast<int8_t>(model.symbolMask[state->symbol]);
+    unmasked[found] = state;
+    found -= open;
+    total += state->freq & static_cast<uint32_t>(open);
+  };
+  // Four states a step leave the loop's own instructions a quarter; the
+  // states beyond a multiple of four go first, so that nothing past the
+  // array is read.
+  if (context.stateCount & 1) {
+    gather(s++);
   }
-  if (found != unmaskedCount) {
+  if (context.stateCount & 2) {
+    gather(s);
+    gather(s + 1);
+    s += 2;
+  }
+  for (; s != end; s += 4) {
+    gather(s);
+    gather(s + 1);
+    gather(s + 2);
+    gather(s + 3);
+  }
+  if (found != static_cast<intptr_t>(unmaskedCount)) {
     return false;
   }
   counts.scale = escapeFrequency + total;
@@ -121,14 +140,15 @@ void PpmDecoder::ResetMinimal() {
       if (high > count) {
         counts.low = high - (*p)->freq;
         counts.high = high;
-        model.MaskedHit(estimator, static_cast<uint32_t>(reinterpret_cast<uint8_t*>(*p) - model.arena.Base()));
+        model.MaskedHit(context, estimator,
+                        static_cast<uint32_t>(reinterpret_cast<uint8_t*>(*p) - model.arena.Base()));
         return true;
       }
     }
   }
   counts.low = total;
   counts.high = counts.scale;
-  model.MaskedEscape(estimator, counts);
+  model.MaskedEscape(context, estimator, counts);
   return true;
 }
 
@@ -141,15 +161,15 @@ void PpmDecoder::ResetMinimal() {
   PpmContext& context = model.Context(model.minContext);
   PpmCounts counts;
   if (context.stateCount != 1) {
-    if (!model.ValidStates(context) || !DecodeFirstContext(counts, rc)) {
+    if (!model.ValidStates(context) || !DecodeFirstContext(context, counts, rc)) {
       return -1;
     }
   } else {
-    uint16_t& probability = model.BinaryProbability();
+    uint16_t& probability = model.BinaryProbability(context);
     if (rc.BinaryCount() < probability) {
-      model.BinaryHit(probability, counts);
+      model.BinaryHit(context, probability, counts);
     } else {
-      model.BinaryEscape(probability, counts);
+      model.BinaryEscape(context, probability, counts);
     }
   }
   if (!rc.Consume(counts)) {

@@ -109,7 +109,7 @@ private:
   // The steps of one symbol take the range decoder apart from the model,
   // so that a run can keep it in registers.
   int32_t DecodeNext(PpmInput& in, RangeDecoder& rc);
-  bool DecodeFirstContext(PpmCounts& counts, RangeDecoder& rc);
+  bool DecodeFirstContext(PpmContext& context, PpmCounts& counts, RangeDecoder& rc);
   bool DecodeMaskedContext(PpmCounts& counts, RangeDecoder& rc);
 
   RangeDecoder coder;

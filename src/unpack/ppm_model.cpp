@@ -17,7 +17,6 @@
 using ppm_tables::BinaryInitValues;
 
 void PpmModel::SetupPpmModel(uint32_t order) {
-  escapeCount = 1;
   maxOrder = order;
   restarts = 0;
   ResetPpmModel();
@@ -25,7 +24,6 @@ void PpmModel::SetupPpmModel(uint32_t order) {
 }
 
 void PpmModel::ResetPpmModel() {
-  std::memset(symbolMask, 0, sizeof(symbolMask));
   arena.EmptyArena();
   initialRunLength = -static_cast<int32_t>(maxOrder < 12 ? maxOrder : 12) - 1;
   // A fresh arena always has room for the order-0 context and its states.
@@ -130,7 +128,6 @@ uint32_t PpmModel::FindState(const PpmContext& context, uint8_t symbol) const {
 void PpmModel::Restart() {
   ++restarts;
   ResetPpmModel();
-  escapeCount = 0;
 }
 
 void PpmModel::UpdatePpmModel() {

@@ -38,6 +38,9 @@ struct PpmContext {
   uint32_t suffix;
 
   PpmState& OneState() { return *reinterpret_cast<PpmState*>(reinterpret_cast<uint8_t*>(this) + 2); }
+  const PpmState& OneState() const {
+    return *reinterpret_cast<const PpmState*>(reinterpret_cast<const uint8_t*>(this) + 2);
+  }
 };
 #pragma pack(pop)
 
@@ -85,6 +88,10 @@ public:
   static constexpr uint32_t FrequencyLimit = 124;
   static constexpr uint32_t BinaryScaleBits = 14;
   static constexpr uint32_t BinaryScale = 1u << BinaryScaleBits;
+  // All bits set, so that a frequency ANDed with its symbol's mask byte is
+  // the frequency while the symbol is open and 0 once it is masked.
+  static constexpr uint8_t OpenSymbol = 0xFF;
+  static constexpr uint8_t MaskedSymbol = 0;
 
   PpmArena arena;
 
@@ -97,8 +104,10 @@ public:
   uint32_t maxOrder = 0;
   int32_t runLength = 0;
   int32_t initialRunLength = 0;
+  // OpenSymbol for a symbol that no context has offered yet in the escapes
+  // of the symbol being coded, MaskedSymbol once one has. Reset as the
+  // first escape of a symbol begins.
   uint8_t symbolMask[256] = {};
-  uint8_t escapeCount = 0;
   uint8_t previousSuccess = 0;
   uint8_t highBitsFlag = 0;
   uint16_t binaryProbabilities[128][64] = {};
@@ -122,31 +131,35 @@ public:
            uint64_t{context.states} + 6u * context.stateCount <= arena.BlockSize();
   }
 
-  // Coding one symbol, step by step. minContext has one state: the
-  // probability of that state, updated by BinaryHit or BinaryEscape.
-  uint16_t& BinaryProbability();
-  void BinaryHit(uint16_t& probability, PpmCounts& counts);
-  void BinaryEscape(uint16_t& probability, PpmCounts& counts);
+  // Coding one symbol, step by step. Each step takes `context`, the
+  // caller's reference to minContext: held in a register, it is not read
+  // again after every store into the arena.
+  //
+  // minContext has one state: the probability of that state, updated by
+  // BinaryHit or BinaryEscape.
+  uint16_t& BinaryProbability(const PpmContext& context);
+  void BinaryHit(PpmContext& context, uint16_t& probability, PpmCounts& counts);
+  void BinaryEscape(PpmContext& context, uint16_t& probability, PpmCounts& counts);
 
   // minContext has several states; counts.scale is its frequencySum. The
   // symbol is state `index`, whose cumulative frequency ends at `high`.
-  void FirstHit(uint32_t index, uint32_t high, PpmCounts& counts);
+  void FirstHit(PpmContext& context, uint32_t index, uint32_t high, PpmCounts& counts);
   // No state matched; `total` is the sum of all frequencies.
-  void FirstEscape(uint32_t total, PpmCounts& counts);
+  void FirstEscape(const PpmContext& context, uint32_t total, PpmCounts& counts);
 
   // After an escape: moves to the next shorter context that has unmasked
   // states. False when the chain leaves the arena (or ends).
   bool EscapeToSuffix();
   // In a masked context: the estimator and its mean (the escape frequency).
-  EscapeEstimator& EscapeFrequency(uint32_t& escapeFrequency);
+  EscapeEstimator& EscapeFrequency(const PpmContext& context, uint32_t& escapeFrequency);
   // The number of unmasked states of minContext, and in `total` the sum of
   // their frequencies.
   uint32_t CountUnmasked(uint32_t& total) const;
   // A state of minContext that a longer context has already offered.
-  bool Masked(const PpmState& state) const { return symbolMask[state.symbol] == escapeCount; }
+  bool Masked(const PpmState& state) const { return symbolMask[state.symbol] == MaskedSymbol; }
   // The caller has set the counts of the state (or of the escape).
-  void MaskedHit(EscapeEstimator& estimator, uint32_t stateRef);
-  void MaskedEscape(EscapeEstimator& estimator, PpmCounts& counts);
+  void MaskedHit(PpmContext& context, EscapeEstimator& estimator, uint32_t stateRef);
+  void MaskedEscape(const PpmContext& context, EscapeEstimator& estimator, PpmCounts& counts);
 
   // After the symbol's state is found: grows the model.
   void FinishSymbol();
@@ -154,6 +167,8 @@ public:
 private:
   void ResetPpmModel();
   void RescaleContext();
+  // Opens every symbol: the start of a symbol's escapes.
+  void OpenAllSymbols() { std::memset(symbolMask, OpenSymbol, sizeof(symbolMask)); }
   void UpdatePpmModel();
   uint32_t BuildSuccessors(bool skip, uint32_t p1);
   uint32_t FindState(const PpmContext& context, uint8_t symbol) const;
@@ -165,54 +180,61 @@ private:
 // Like all code that reads the arena's records, they belong in ppm_*.cpp
 // files, which are built without strict aliasing.
 
-inline uint16_t& PpmModel::BinaryProbability() {
+// The flag is stored last: a byte store may alias any field, and the
+// column's other loads would be repeated after it.
+inline uint16_t& PpmModel::BinaryProbability(const PpmContext& context) {
   using ppm_tables::Tables;
-  PpmContext& context = Context(minContext);
   const PpmState& rs = context.OneState();
-  highBitsFlag = Tables.highBitFlag[State(foundState).symbol];
+  const uint8_t highBits = Tables.highBitFlag[State(foundState).symbol];
   const uint32_t suffixCount = Context(context.suffix).stateCount;
-  const uint32_t column = previousSuccess + Tables.binaryColumnForCount[(suffixCount - 1) & 0xFF] + highBitsFlag +
+  const uint32_t column = previousSuccess + Tables.binaryColumnForCount[(suffixCount - 1) & 0xFF] + highBits +
                           2u * Tables.highBitFlag[rs.symbol] + (runLength < 0 ? 32u : 0u);
-  return binaryProbabilities[(rs.freq - 1u) & 127][column];
+  uint16_t& probability = binaryProbabilities[(rs.freq - 1u) & 127][column];
+  highBitsFlag = highBits;
+  return probability;
 }
 
-inline void PpmModel::BinaryHit(uint16_t& probability, PpmCounts& counts) {
-  PpmState& rs = Context(minContext).OneState();
+inline void PpmModel::BinaryHit(PpmContext& context, uint16_t& probability, PpmCounts& counts) {
+  PpmState& rs = context.OneState();
+  const uint32_t p = probability;
+  counts.low = 0;
+  counts.high = p;
   foundState = minContext + 2;
+  runLength = static_cast<int32_t>(static_cast<uint32_t>(runLength) + 1);
+  probability = static_cast<uint16_t>(p + 128 - ((p + 32) >> 7));
+  previousSuccess = 1;
   if (rs.freq < 128) {
     ++rs.freq;
   }
-  counts.low = 0;
-  counts.high = probability;
-  probability = static_cast<uint16_t>(probability + 128 - ((probability + 32) >> 7));
-  previousSuccess = 1;
-  runLength = static_cast<int32_t>(static_cast<uint32_t>(runLength) + 1);
 }
 
-inline void PpmModel::BinaryEscape(uint16_t& probability, PpmCounts& counts) {
-  const PpmState& rs = Context(minContext).OneState();
+inline void PpmModel::BinaryEscape(PpmContext& context, uint16_t& probability, PpmCounts& counts) {
+  const PpmState& rs = context.OneState();
   counts.low = probability;
   probability = static_cast<uint16_t>(probability - ((probability + 32) >> 7));
   counts.high = BinaryScale;
   initialEscape = ppm_tables::InitialEscapeValues[probability >> 10];
   maskedCount = 1;
-  symbolMask[rs.symbol] = escapeCount;
+  OpenAllSymbols();
+  symbolMask[rs.symbol] = MaskedSymbol;
   previousSuccess = 0;
   foundState = 0;
 }
 
-inline void PpmModel::FirstHit(uint32_t index, uint32_t high, PpmCounts& counts) {
-  PpmContext& context = Context(minContext);
+inline void PpmModel::FirstHit(PpmContext& context, uint32_t index, uint32_t high, PpmCounts& counts) {
   PpmState& s = StateAt(context, index);
+  const uint32_t oldFreq = s.freq;
+  const uint8_t freq = static_cast<uint8_t>(oldFreq + 4);
   counts.high = high;
-  counts.low = high - s.freq;
-  s.freq = static_cast<uint8_t>(s.freq + 4);
-  context.frequencySum = static_cast<uint16_t>(context.frequencySum + 4);
+  counts.low = high - oldFreq;
   foundState = context.states + 6 * index;
+  context.frequencySum = static_cast<uint16_t>(context.frequencySum + 4);
+  s.freq = freq;
   if (index == 0) {
-    previousSuccess = 2 * high > counts.scale ? 1 : 0;
-    runLength += previousSuccess;
-    if (s.freq > FrequencyLimit) {
+    const uint8_t success = 2 * high > counts.scale ? 1 : 0;
+    runLength += success;
+    previousSuccess = success;
+    if (freq > FrequencyLimit) {
       RescaleContext();
     }
     return;
@@ -231,17 +253,16 @@ inline void PpmModel::FirstHit(uint32_t index, uint32_t high, PpmCounts& counts)
 // An escape is not a first-try hit: the next one-state context reads
 // previousSuccess in its probability column, so it must not keep a hit of
 // the symbol before.
-inline void PpmModel::FirstEscape(uint32_t total, PpmCounts& counts) {
-  const PpmContext& context = Context(minContext);
+inline void PpmModel::FirstEscape(const PpmContext& context, uint32_t total, PpmCounts& counts) {
   previousSuccess = 0;
   highBitsFlag = ppm_tables::Tables.highBitFlag[State(foundState).symbol];
   counts.low = total;
   counts.high = counts.scale;
   maskedCount = context.stateCount;
-  const uint8_t mark = escapeCount;
+  OpenAllSymbols();
   const PpmState* s = &StateAt(context, 0);
   for (const PpmState* end = s + context.stateCount; s != end; ++s) {
-    symbolMask[s->symbol] = mark;
+    symbolMask[s->symbol] = MaskedSymbol;
   }
   foundState = 0;
 }
@@ -260,8 +281,7 @@ inline bool PpmModel::EscapeToSuffix() {
   return context.stateCount > maskedCount && ValidStates(context);
 }
 
-inline EscapeEstimator& PpmModel::EscapeFrequency(uint32_t& escapeFrequency) {
-  const PpmContext& context = Context(minContext);
+inline EscapeEstimator& PpmModel::EscapeFrequency(const PpmContext& context, uint32_t& escapeFrequency) {
   const uint32_t n = context.stateCount;
   if (n == 256) {
     escapeFrequency = 1;
@@ -281,41 +301,37 @@ inline EscapeEstimator& PpmModel::EscapeFrequency(uint32_t& escapeFrequency) {
 // without a branch per state.
 inline uint32_t PpmModel::CountUnmasked(uint32_t& total) const {
   const PpmContext& context = Context(minContext);
-  const uint8_t mark = escapeCount;
   uint32_t count = 0;
   uint32_t sum = 0;
   const PpmState* s = &StateAt(context, 0);
   for (const PpmState* end = s + context.stateCount; s != end; ++s) {
-    const uint32_t unmasked = symbolMask[s->symbol] != mark ? 1u : 0u;
-    count += unmasked;
-    sum += s->freq & (0u - unmasked);
+    const uint32_t mask = symbolMask[s->symbol];
+    count += mask & 1u;
+    sum += s->freq & mask;
   }
   total = sum;
   return count;
 }
 
-inline void PpmModel::MaskedHit(EscapeEstimator& estimator, uint32_t stateRef) {
+inline void PpmModel::MaskedHit(PpmContext& context, EscapeEstimator& estimator, uint32_t stateRef) {
   estimator.Update();
   foundState = stateRef;
-  PpmState& s = State(stateRef);
-  s.freq = static_cast<uint8_t>(s.freq + 4);
-  PpmContext& context = Context(minContext);
+  runLength = initialRunLength;
   context.frequencySum = static_cast<uint16_t>(context.frequencySum + 4);
-  if (s.freq > FrequencyLimit) {
+  PpmState& s = State(stateRef);
+  const uint8_t freq = static_cast<uint8_t>(s.freq + 4);
+  s.freq = freq;
+  if (freq > FrequencyLimit) {
     RescaleContext();
   }
-  ++escapeCount;
-  runLength = initialRunLength;
 }
 
-// Every state of the context is offered now: the masked ones carry the
-// mark already, so all are marked alike.
-inline void PpmModel::MaskedEscape(EscapeEstimator& estimator, PpmCounts& counts) {
-  const PpmContext& context = Context(minContext);
-  const uint8_t mark = escapeCount;
+// Every state of the context is offered now: the masked ones are masked
+// already, so all are marked alike.
+inline void PpmModel::MaskedEscape(const PpmContext& context, EscapeEstimator& estimator, PpmCounts& counts) {
   const PpmState* s = &StateAt(context, 0);
   for (const PpmState* end = s + context.stateCount; s != end; ++s) {
-    symbolMask[s->symbol] = mark;
+    symbolMask[s->symbol] = MaskedSymbol;
   }
   estimator.sum = static_cast<uint16_t>(estimator.sum + counts.scale);
   maskedCount = context.stateCount;
@@ -328,8 +344,4 @@ inline void PpmModel::FinishSymbol() {
     return;
   }
   UpdatePpmModel();
-  if (escapeCount == 0) {
-    escapeCount = 1;
-    std::memset(symbolMask, 0, sizeof(symbolMask));
-  }
 }
