@@ -14,6 +14,7 @@
 #include "pack/lz_encoder.h"
 #include "report/errors.h"
 #include "report/hooks.h"
+#include "support/memory.h"
 #include "testlib/archive_fixture.h"
 #include "testlib/extraction_fixture.h"
 #include "testlib/scripted_hooks.h"
@@ -122,17 +123,22 @@ struct RunResult {
 };
 
 // Many small entries and a few that span several output chunks, packed
-// solid in groups and alone, with a stored one between.
-ArchiveFixture& MixedArchive(ArchiveFixture& fixture) {
-  LzEncoder encoder(3);
-  for (int i = 0; i < 12; i++) {
-    const std::string name = "f" + std::to_string(i) + ".txt";
-    const size_t size = i % 4 == 3 ? 5 * MiB : 3000 + 100 * i;
-    fixture.AddPackedFile(encoder, name, Text(i, size), i % 3 != 0);
-    if (i == 5) fixture.AddFile("stored.txt", "stored between");
-  }
-  fixture.End();
-  return fixture;
+// solid in groups and alone, with a stored one between. Packed once: each
+// run damages its own copy.
+const std::vector<uint8_t>& MixedArchive() {
+  static const std::vector<uint8_t> bytes = [] {
+    ArchiveFixture fixture("", true);
+    LzEncoder encoder(3);
+    for (int i = 0; i < 12; i++) {
+      const std::string name = "f" + std::to_string(i) + ".txt";
+      const size_t size = i % 4 == 3 ? 5 * MiB : 3000 + 100 * i;
+      fixture.AddPackedFile(encoder, name, Text(i, size), i % 3 != 0);
+      if (i == 5) fixture.AddFile("stored.txt", "stored between");
+    }
+    fixture.End();
+    return fixture.Bytes();
+  }();
+  return bytes;
 }
 
 using RunSetup = std::function<void(ArchiveFixture&, ExtractionFixture&, ScriptedHooks&)>;
@@ -141,8 +147,8 @@ RunResult RunWith(int32_t threads, const RunSetup& setup) {
   ScriptedHooks hooks;
   ExtractionFixture run;
   run.threads = threads;
-  ArchiveFixture fixture("", true);
-  MixedArchive(fixture);
+  ArchiveFixture fixture;
+  fixture.Bytes() = MixedArchive();
   setup(fixture, run, hooks);
   RunResult result;
   result.code = run.Extract(fixture);
@@ -188,6 +194,7 @@ TEST(DecodeAheadTest, WorkersChangeNothingTheRunShows) {
       {"a selection",
        [](ArchiveFixture&, ExtractionFixture& run, ScriptedHooks&) { run.masks = {"f1*", "f8.txt"}; }},
   };
+  ASSERT_GT(DecodeAhead::WorkersFor(4, 0, MemoryAvailable()), 0) << "without workers this compares nothing";
   for (const Case& c : cases) {
     const RunResult alone = RunWith(1, c.setup);
     const RunResult ahead = RunWith(4, c.setup);
