@@ -9,6 +9,10 @@
 // encrypted headers asks for it, and the refused prompt ends the process
 // the way the user's cancel does: every such input stopped the fuzzer
 // without a finding to keep, and the decryption went unfuzzed.
+//
+// Inputs of odd length run on one thread, the others with two workers
+// decoding ahead, so that the plan of units and the workers meet hostile
+// headers too.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -30,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.fileMasks.Add("*");
   options.archiveNames.Add(path.c_str());
   StrCopyZ(options.password, "fuzz", sizeof options.password);
+  options.threads = size % 2 == 1 ? 1 : 2;
   RunExtractionWith(options);
   return 0;
 }
