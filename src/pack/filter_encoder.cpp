@@ -36,6 +36,74 @@ bool LooksLikeX86(const uint8_t* p, uint32_t n) {
   return hits >= enough;
 }
 
+// A call or jump operand as the E8E9 filter stores it, at offset `position`
+// of the entry (just after the opcode). The extractor maps [0, 16M) back by
+// subtracting the position and [-position, 0) by adding 16M; everything else
+// it leaves alone. Relative targets map onto exactly those ranges, so the
+// mapping is one-to-one. Past the first 16M of an entry near targets only
+// shift by 16M: they do not become absolute there.
+uint32_t StoredTarget(int32_t relative, int64_t position) {
+  const int64_t span = FilterE8ImageSize;
+  const int64_t r = relative;
+  int64_t stored = r;
+  if (r >= -position && r < span - position) {
+    stored = r + position;
+  } else if (r >= span - position && r < span) {
+    stored = r - span;
+  }
+  return uint32_t(uint64_t(stored));
+}
+
+// Absolute targets pay where the same functions are called from many
+// places. Where the code repeats code already in the window (the same
+// library linked into several files, near-identical builds), the relative
+// form repeats with it and the absolute one, which differs with the
+// position, breaks the long matches: then the filter costs more than it
+// saves. The trial counts the calls of the unit whose opcode, operand and
+// two bytes before it were seen before, in both forms, over the unit and
+// the history before it; the filter is taken when the absolute form
+// repeats clearly more often.
+const uint32_t E8E9TrialHistory = 0x100000;
+const uint32_t E8E9TrialTableBits = 20;
+
+class SeenSet {
+public:
+  SeenSet() : words_((1u << E8E9TrialTableBits) / 64) {}
+  // Marks the key and tells whether it was marked before (rarely falsely).
+  bool Insert(uint64_t key) {
+    const uint32_t h = uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - E8E9TrialTableBits));
+    const uint64_t bit = uint64_t(1) << (h % 64);
+    const bool seen = (words_[h / 64] & bit) != 0;
+    words_[h / 64] |= bit;
+    return seen;
+  }
+
+private:
+  std::vector<uint64_t> words_;
+};
+
+bool E8E9Pays(const uint8_t* data, uint64_t start, uint32_t n) {
+  const uint64_t from = start < E8E9TrialHistory ? 0 : start - E8E9TrialHistory;
+  const uint64_t end = start + n;
+  SeenSet relativeSeen, absoluteSeen;
+  uint32_t relativeRepeats = 0, absoluteRepeats = 0;
+  for (uint64_t i = from + 2; i + 5 <= end; i++) {
+    if ((data[i] & 0xFE) != 0xE8) continue;
+    int32_t relative;
+    memcpy(&relative, data + i + 1, 4);
+    const uint64_t context =
+        uint64_t(data[i - 2]) << 48 | uint64_t(data[i - 1]) << 40 | uint64_t(data[i]) << 32;
+    const bool relativeSeenBefore = relativeSeen.Insert(context | uint32_t(relative));
+    const bool absoluteSeenBefore = absoluteSeen.Insert(context | StoredTarget(relative, int64_t(i + 1)));
+    if (i >= start) {
+      relativeRepeats += relativeSeenBefore;
+      absoluteRepeats += absoluteSeenBefore;
+    }
+    i += 4;
+  }
+  return absoluteRepeats > 2 * relativeRepeats;
+}
+
 double Order0Bits(const uint32_t* counts, uint32_t total) {
   double bits = 0;
   for (int s = 0; s < 256; s++) {
@@ -138,7 +206,7 @@ void PlanFilters(const uint8_t* data, uint64_t from, uint64_t to, std::vector<Fi
     FilterBlock block;
     block.start = start;
     block.length = n;
-    if (start + n < E8E9OffsetLimit && LooksLikeX86(p, n)) {
+    if (start + n < E8E9OffsetLimit && LooksLikeX86(p, n) && E8E9Pays(data, start, n)) {
       block.kind = FilterKind::E8E9;
     } else if (uint32_t ch = ChooseDeltaChannels(p, n)) {
       block.kind = FilterKind::Delta;
@@ -164,24 +232,12 @@ void PlanFilters(const uint8_t* data, uint64_t from, uint64_t to, std::vector<Fi
 void EncodeE8E9(const uint8_t* in, uint32_t length, uint32_t fileOffset, uint8_t* out) {
   memcpy(out, in, length);
   if (length < 4 || length >= E8E9Limit) return;
-  const int64_t span = FilterE8ImageSize;
   for (uint32_t i = 0; i + 4 < length;) {
     uint8_t c = out[i++];
     if ((c & 0xFE) != 0xE8) continue;
     int32_t rel;
     memcpy(&rel, out + i, 4);
-    int64_t o = int64_t(i) + fileOffset;
-    int64_t r = rel;
-    int64_t stored = r;
-    // The extractor maps [0, 16M) back by subtracting the position and
-    // [-position, 0) by adding 16M; everything else it leaves alone. Relative
-    // targets map onto exactly those ranges, so the mapping is one-to-one.
-    if (r >= -o && r < span - o) {
-      stored = r + o;
-    } else if (r >= span - o && r < span) {
-      stored = r - span;
-    }
-    int32_t word = int32_t(uint32_t(uint64_t(stored)));
+    const uint32_t word = StoredTarget(rel, int64_t(i) + fileOffset);
     memcpy(out + i, &word, 4);
     i += 4;
   }

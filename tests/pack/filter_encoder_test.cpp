@@ -87,14 +87,24 @@ TEST(FilterEncoder, DeltaUndoneExactlyForEveryChannelCount) {
   }
 }
 
+// Code that calls a few dozen functions from everywhere, a call every 20
+// bytes, each after the same two-byte push sequence.
+Bytes CallingCode(size_t size, std::mt19937& rng) {
+  Bytes code(size);
+  for (size_t i = 0; i < code.size(); i++) code[i] = uint8_t(rng() % 200);
+  for (size_t i = 2; i + 5 < code.size(); i += 20) {
+    const int32_t function = int32_t(rng() % 40) * 1500;
+    code[i - 2] = 0x50;
+    code[i - 1] = 0x56;
+    code[i] = 0xE8;
+    PutWord(code, i + 1, function - int32_t(i + 5));
+  }
+  return code;
+}
+
 TEST(FilterEncoder, PlanPicksE8E9ForCodeAndDeltaForRecordsOnly) {
   std::mt19937 rng(2);
-  Bytes code(3 * FilterUnit);  // calls every 20 bytes with near targets
-  for (size_t i = 0; i < code.size(); i++) code[i] = uint8_t(rng() % 200);
-  for (size_t i = 0; i + 5 < code.size(); i += 20) {
-    code[i] = 0xE8;
-    PutWord(code, i + 1, int32_t(rng() % 4000) - 2000);
-  }
+  Bytes code = CallingCode(3 * FilterUnit, rng);
   Bytes table(FilterUnit);  // 4-byte records of a slowly growing counter
   for (size_t i = 0; i < table.size(); i += 4) PutWord(table, i, int32_t(i * 37 + rng() % 5));
   Bytes text(FilterUnit);
@@ -113,4 +123,27 @@ TEST(FilterEncoder, PlanPicksE8E9ForCodeAndDeltaForRecordsOnly) {
   EXPECT_EQ(blocks[2].kind, FilterKind::Delta);
   EXPECT_EQ(blocks[2].start, 3u * FilterUnit);
   EXPECT_EQ(blocks[2].channels, 4u);
+}
+
+// Absolute targets only pay where they repeat more than the code itself:
+// a second copy of code already in the window keeps its relative targets,
+// which match the first copy, and so does code past the first 16 MB of an
+// entry, where near targets cannot become absolute.
+TEST(FilterEncoder, PlanLeavesRepeatedCodeAndCodePast16MBUnfiltered) {
+  std::mt19937 rng(3);
+  const Bytes code = CallingCode(FilterUnit, rng);
+  Bytes twice = code;
+  twice.insert(twice.end(), code.begin(), code.end());
+  std::vector<FilterBlock> blocks;
+  PlanFilters(twice.data(), 0, twice.size(), blocks);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].kind, FilterKind::E8E9);
+  EXPECT_EQ(blocks[0].length, FilterUnit);
+
+  const uint64_t late = 17 * FilterChunk;
+  Bytes far(late);
+  far.insert(far.end(), code.begin(), code.end());
+  blocks.clear();
+  PlanFilters(far.data(), late, far.size(), blocks);
+  EXPECT_TRUE(blocks.empty());
 }
