@@ -25,6 +25,12 @@ struct InstallState {
   HtmlView* licenseView = nullptr;
   // The full path of the running module: the archive the installer reads.
   char modulePath[1024] = {};
+  // A silent install of mode 1 runs without the start dialog and creates it
+  // only to show a run that ended with errors; until then these stand in for
+  // its title (empty: the template's) and its destination field.
+  bool windowless = false;
+  char title[1024] = {};
+  char destination[1024] = {};
 };
 
 // The one instance: the window procedures that share it take no context of

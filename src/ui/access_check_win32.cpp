@@ -13,6 +13,7 @@
 #include "sfx/sfx_settings.h"
 #include "support/charset.h"
 #include "support/os_version.h"
+#include "ui/system_functions_win32.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ public:
     start.lpParameters = parameters;
     start.lpDirectory = ".";
     start.nShow = SW_SHOWNORMAL;
-    const bool started = ShellExecuteExA(&start) != FALSE;
+    const bool started = OnDemand::ShellExecuteExA(&start) != FALSE;
     SecureZeroMemory(parameters, sizeof parameters);
     if (!started) return false;
     if (start.hProcess) {

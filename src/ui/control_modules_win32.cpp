@@ -2,49 +2,62 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
-#include <shlobj.h>
 
+#include "ui/system_functions_win32.h"
 #include "ui/system_libraries_win32.h"
 
 namespace {
 
+HMODULE richEdit1 = nullptr;  // "riched32.dll": the "RichEdit" class
+HMODULE richEdit2 = nullptr;  // "riched20.dll", which the first one builds on
+bool richEditTried = false;
+bool commonControlsLoaded = false;
 IMalloc* shellAllocator = nullptr;
+
+template <typename Function>
+Function* ModuleFunction(HMODULE module, const char* name) {
+  return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 }  // namespace
 
-void LoadControlModules(ControlModules& modules) {
-  modules.richEdit1 = LoadSystemLibrary("riched32.dll");
-  modules.richEdit2 = LoadSystemLibrary("riched20.dll");
+void LoadRichEditClass() {
+  if (richEditTried) return;
+  richEditTried = true;
+  richEdit1 = static_cast<HMODULE>(LoadSystemLibrary("riched32.dll"));
+  richEdit2 = static_cast<HMODULE>(LoadSystemLibrary("riched20.dll"));
+}
+
+void LoadCommonControls() {
+  if (commonControlsLoaded) return;
+  commonControlsLoaded = true;
   // The common controls are not imported (they are not among the modules
   // Windows always takes from its own folder), so the library stays loaded
   // for the whole process: its window classes live in it.
-  modules.commonControls = LoadSystemLibrary("comctl32.dll");
-  if (modules.commonControls) {
-    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    auto init = reinterpret_cast<InitFunction>(reinterpret_cast<void*>(
-        GetProcAddress(static_cast<HMODULE>(modules.commonControls), "InitCommonControlsEx")));
-    if (init) {
-      INITCOMMONCONTROLSEX classes = {sizeof classes, 0x7FF};
-      init(&classes);
-    } else {
-      using OldInitFunction = void(WINAPI*)();
-      auto oldInit = reinterpret_cast<OldInitFunction>(reinterpret_cast<void*>(
-          GetProcAddress(static_cast<HMODULE>(modules.commonControls), "InitCommonControls")));
-      if (oldInit) oldInit();
-    }
+  HMODULE commonControls = static_cast<HMODULE>(LoadSystemLibrary("comctl32.dll"));
+  if (!commonControls) return;
+  if (auto* init = ModuleFunction<BOOL WINAPI(const INITCOMMONCONTROLSEX*)>(commonControls,
+                                                                           "InitCommonControlsEx")) {
+    // The progress bar is the only common control of the templates.
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS};
+    init(&classes);
+  } else if (auto* oldInit = ModuleFunction<void WINAPI()>(commonControls, "InitCommonControls")) {
+    oldInit();
   }
-  if (SHGetMalloc(&shellAllocator) != S_OK) shellAllocator = nullptr;
 }
 
-void FreeControlModules(ControlModules& modules) {
-  if (modules.richEdit1) FreeLibrary(static_cast<HMODULE>(modules.richEdit1));
-  if (modules.richEdit2) FreeLibrary(static_cast<HMODULE>(modules.richEdit2));
-  modules.richEdit1 = modules.richEdit2 = nullptr;
+void FreeControlModules() {
+  if (richEdit1) FreeLibrary(richEdit1);
+  if (richEdit2) FreeLibrary(richEdit2);
+  richEdit1 = richEdit2 = nullptr;
   if (shellAllocator) shellAllocator->Release();
   shellAllocator = nullptr;
 }
 
 void FreeShellMemory(void* block) {
-  if (block && shellAllocator) shellAllocator->Free(block);
+  if (!block) return;
+  // Only the folder browser hands out shell memory, so the allocator is
+  // asked for the first time a block comes back.
+  if (!shellAllocator && OnDemand::SHGetMalloc(&shellAllocator) != S_OK) shellAllocator = nullptr;
+  if (shellAllocator) shellAllocator->Free(block);
 }

@@ -28,7 +28,9 @@ void ShowDialogText(HWND dialog, int id, HtmlView* view, const char* text);
 // Cancel ends it with 0; other commands do nothing.
 void OnTextAnswer(HWND dialog, WPARAM wParam, int editId, char* answer, int size);
 
-INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The installation, in the start dialog ("STARTDLG"), or in silent mode 1
+// without it until a run that ended with errors must be shown.
+void RunInstallation();
 
 // "LICENSEDLG" without owner: 1 when accepted or when there is no licence
 // to show, 0 when declined.

@@ -7,6 +7,7 @@
 #include "support/memory.h"
 #include "support/strings.h"
 #include "ui/dialogs_win32.h"
+#include "ui/system_functions_win32.h"
 
 namespace {
 
@@ -46,10 +47,10 @@ bool ChooseFile(HWND owner, const char* title, char* path, bool save, const char
   dialog.lpstrTitle = title;
   dialog.lpstrInitialDir = hasFolder ? nullptr : folder;
   dialog.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_NOTESTFILECREATE;
-  BOOL chosen = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
-  if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
+  BOOL chosen = save ? OnDemand::GetSaveFileNameA(&dialog) : OnDemand::GetOpenFileNameA(&dialog);
+  if (!chosen && OnDemand::CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
     path[0] = 0;
-    chosen = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+    chosen = save ? OnDemand::GetSaveFileNameA(&dialog) : OnDemand::GetOpenFileNameA(&dialog);
   }
   return chosen != FALSE;
 }

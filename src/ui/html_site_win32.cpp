@@ -5,6 +5,7 @@
 #include <ocidl.h>
 
 #include "support/memory.h"
+#include "ui/system_functions_win32.h"
 
 const IID HtmlIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID HtmlIidOleObject = {0x00000112, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -38,9 +39,9 @@ void* HtmlSite::ControlInterface(REFIID iid) {
 
 void HtmlSite::CreateBrowser(const wchar_t* progId) {
   CLSID classId;
-  if (CLSIDFromProgID(progId, &classId) != S_OK) return;
-  if (CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, HtmlIidUnknown,
-                       reinterpret_cast<void**>(&control_)) != S_OK) {
+  if (OnDemand::CLSIDFromProgID(progId, &classId) != S_OK) return;
+  if (OnDemand::CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                 HtmlIidUnknown, reinterpret_cast<void**>(&control_)) != S_OK) {
     control_ = nullptr;
     return;
   }

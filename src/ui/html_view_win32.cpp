@@ -10,6 +10,7 @@
 #include "support/os_version.h"
 #include "support/strings.h"
 #include "ui/html_site_win32.h"
+#include "ui/system_functions_win32.h"
 
 namespace {
 
@@ -77,11 +78,10 @@ bool LoadStreamIntoDocument(IWebBrowser2* browser, IStream* stream) {
 
 void LoadHtmlDocument(HtmlView& view, const char* text) {
   if (!view.browser) return;
-  VARIANT empty;
-  VariantInit(&empty);
-  BSTR blank = SysAllocString(L"about:blank");
+  VARIANT empty = {};  // VT_EMPTY, as VariantInit leaves it
+  BSTR blank = OnDemand::SysAllocString(L"about:blank");
   const HRESULT navigated = view.browser->Navigate(blank, &empty, &empty, &empty, &empty);
-  SysFreeString(blank);
+  OnDemand::SysFreeString(blank);
   // A browser that cannot even open a blank page will not offer a
   // document either: no need to wait for one.
   if (FAILED(navigated)) return;
@@ -110,7 +110,7 @@ void LoadHtmlDocument(HtmlView& view, const char* text) {
   if (utf8) ConvertToUtf8(block, size, charsetName);
 
   IStream* stream = nullptr;
-  if (CreateStreamOnHGlobal(block, TRUE, &stream) != S_OK) {
+  if (OnDemand::CreateStreamOnHGlobal(block, TRUE, &stream) != S_OK) {
     GlobalFree(block);
     return;
   }
@@ -125,7 +125,7 @@ void LoadHtmlDocument(HtmlView& view, const char* text) {
 bool HtmlEngineAvailable() {
   static const CLSID HtmlDocumentClass = {0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};
   IUnknown* factory = nullptr;
-  if (CoGetClassObject(HtmlDocumentClass, CLSCTX_INPROC_SERVER, nullptr, HtmlIidUnknown,
+  if (OnDemand::CoGetClassObject(HtmlDocumentClass, CLSCTX_INPROC_SERVER, nullptr, HtmlIidUnknown,
                        reinterpret_cast<void**>(&factory)) != S_OK) {
     return false;
   }
@@ -220,7 +220,7 @@ void ShowPlainText(HWND placeholder, const char* text) {
 
 void ShowHtmlText(HtmlView& view, void* instance, void* placeholder, const char* text) {
   if (!view.oleInitialized) {
-    OleInitialize(nullptr);
+    OnDemand::OleInitialize(nullptr);
     view.oleInitialized = true;
   }
   HWND control = static_cast<HWND>(placeholder);
@@ -255,5 +255,5 @@ void DestroyHtmlWindow(HtmlView& view) {
 
 HtmlView::~HtmlView() {
   DestroyHtmlWindow(*this);
-  if (oleInitialized) OleUninitialize();
+  if (oleInitialized) OnDemand::OleUninitialize();
 }

@@ -9,7 +9,10 @@
 #include "sfx/install_flow.h"
 #include "sfx/install_state.h"
 #include "support/charset.h"
+#include "support/growable_array.h"
 #include "support/strings.h"
+#include "ui/control_modules_win32.h"
+#include "ui/dialogs_win32.h"
 #include "ui/html_view_win32.h"
 #include "ui/resource_ids_win32.h"
 
@@ -18,20 +21,50 @@ namespace {
 // Far past any text the panel can hold: puts the caret at the end.
 constexpr WPARAM EndOfText = 100000000;
 constexpr COLORREF ErrorColour = RGB(160, 0, 0);
+constexpr uint32_t RichEditTextLimit = 4194304;
+
+// Until the panel is open, lines wait here, each as a flag byte (error or
+// not), its text and a zero; no more text waits than the panel could take.
+bool panelOpen = false;
+ByteArray waitingLines;
 
 HWND Panel() {
   HWND dialog = static_cast<HWND>(Install().mainWindow);
   return dialog ? GetDlgItem(dialog, IDC_START_PANEL) : nullptr;
 }
 
+// The panel becomes a rich-edit control at the edit's place, so that the
+// log can show error lines in colour. Without the class the edit stays.
+void ReplacePanelWithRichEdit(HWND dialog) {
+  LoadRichEditClass();
+  HWND edit = GetDlgItem(dialog, IDC_START_PANEL);
+  RECT rect;
+  GetWindowRect(edit, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  HWND rich = CreateWindowExA(0, "RichEdit", "",
+                              WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_READONLY |
+                                  ES_AUTOVSCROLL | ES_MULTILINE,
+                              rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1,
+                              dialog, reinterpret_cast<HMENU>(IDC_START_PANEL), ModuleInstance(), nullptr);
+  if (!rich) return;
+  const bool focused = GetFocus() == edit;
+  SetWindowPos(rich, edit, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOOWNERZORDER);
+  DestroyWindow(edit);
+  if (focused) SetFocus(rich);
+  SendMessageA(rich, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), FALSE);
+  SendMessageA(rich, EM_EXLIMITTEXT, 0, RichEditTextLimit);
+}
+
 // The introduction leaves the panel for good when the first line arrives.
+// A run without the dialog has no panel yet: its lines wait for one.
 void StartLog(HWND panel) {
   InstallState& state = Install();
+  state.logStarted = true;
+  if (!panel) return;
   if (state.startView) DestroyHtmlWindow(*state.startView);
   ShowWindow(panel, SW_SHOW);
   SendMessageA(panel, EM_SETSEL, 0, -1);
   SendMessageA(panel, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
-  state.logStarted = true;
 }
 
 void MoveCaretToEnd(HWND panel) {
@@ -52,12 +85,7 @@ void SetLineFormat(HWND panel, CHARFORMATA& format, bool emphasised) {
   SendMessageA(panel, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
 }
 
-}  // namespace
-
-void AppendLogLine(bool isError, const char* text) {
-  HWND panel = Panel();
-  if (!panel) return;
-  if (!Install().logStarted) StartLog(panel);
+void WriteLine(HWND panel, bool isError, const char* text) {
   MoveCaretToEnd(panel);
   CHARFORMATA format = {};
   format.cbSize = sizeof format;
@@ -68,6 +96,48 @@ void AppendLogLine(bool isError, const char* text) {
   MoveCaretToEnd(panel);
   if (isError) SetLineFormat(panel, format, false);
   SendMessageA(panel, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
+}
+
+void KeepWaitingLine(bool isError, const char* text) {
+  const int32_t length = static_cast<int32_t>(StrLen(text));
+  if (int64_t(waitingLines.count) + length + 2 > int64_t(RichEditTextLimit)) return;
+  const int32_t start = waitingLines.count;
+  waitingLines.Add(length + 2);
+  waitingLines[start] = isError ? 1 : 0;
+  MemCopy(&waitingLines[start + 1], text, static_cast<size_t>(length) + 1);
+}
+
+}  // namespace
+
+void OpenLogPanel(HWND dialog) {
+  if (panelOpen) return;
+  panelOpen = true;
+  ReplacePanelWithRichEdit(dialog);
+  HWND panel = GetDlgItem(dialog, IDC_START_PANEL);
+  for (int32_t at = 0; at < waitingLines.count;) {
+    const char* text = reinterpret_cast<const char*>(&waitingLines[at + 1]);
+    WriteLine(panel, waitingLines[at] != 0, text);
+    at += static_cast<int32_t>(StrLen(text)) + 2;
+  }
+  waitingLines.Clear();
+}
+
+void ClearLog(HWND dialog) {
+  HWND panel = GetDlgItem(dialog, IDC_START_PANEL);
+  SendMessageA(panel, EM_SETSEL, 0, -1);
+  SendMessageA(panel, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+  waitingLines.Clear();
+}
+
+void AppendLogLine(bool isError, const char* text) {
+  HWND panel = Panel();
+  if (!panel && !Install().windowless) return;
+  if (!Install().logStarted) StartLog(panel);
+  if (panelOpen && panel) {
+    WriteLine(panel, isError, text);
+  } else {
+    KeepWaitingLine(isError, text);
+  }
 }
 
 bool ReportFileStart(const char* name, bool skipping) {

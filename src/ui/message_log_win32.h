@@ -5,10 +5,21 @@
 // and lets Cancel reach the running extraction.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
-// Appends one line to the panel of the start dialog (nothing without one).
-// The first line replaces the introduction text for good.
+// Makes the panel of `dialog` the rich-edit log, once, and writes the lines
+// that waited for it. Until then lines are kept in memory: a dialog that is
+// never shown (silent mode 1 without errors) loads no rich edit at all.
+void OpenLogPanel(HWND dialog);
+
+// Empties the panel and drops the lines that wait for it.
+void ClearLog(HWND dialog);
+
+// Appends one line to the panel of the start dialog (nothing without one),
+// or keeps it for the panel until that is open. The first line replaces the
+// introduction text for good.
 void AppendLogLine(bool isError, const char* text);
 
 // "Extracting %s" or "Skipping %s"; pumps one message. True while the run

@@ -16,6 +16,7 @@
 #include "support/charset.h"
 #include "support/os_version.h"
 #include "support/strings.h"
+#include "ui/system_functions_win32.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void DeleteTree(const char* path) {
   operation.wFunc = FO_DELETE;
   operation.pFrom = from;
   operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-  SHFileOperationA(&operation);
+  OnDemand::SHFileOperationA(&operation);
 }
 
 // A file in use cannot be deleted but can often be renamed: it is moved to
@@ -59,9 +60,9 @@ void MoveAside(const char* path) {
 bool GetSpecialFolderPath(char* path, int folderId) {
   path[0] = 0;
   LPITEMIDLIST list = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, folderId, &list))) return false;
-  const bool found = SHGetPathFromIDListA(list, path) != FALSE;
-  CoTaskMemFree(list);
+  if (FAILED(OnDemand::SHGetSpecialFolderLocation(nullptr, folderId, &list))) return false;
+  const bool found = OnDemand::SHGetPathFromIDListA(list, path) != FALSE;
+  OnDemand::CoTaskMemFree(list);
   return found;
 }
 
@@ -76,10 +77,10 @@ int FolderIdOfKind(char kind) {
 
 bool CreateShortcutLink(const char* target, const char* linkPath, const char* description, const char* arguments,
                         const char* iconLocation) {
-  const bool oleReady = SUCCEEDED(OleInitialize(nullptr));
+  const bool oleReady = SUCCEEDED(OnDemand::OleInitialize(nullptr));
   bool saved = false;
   IShellLinkA* link = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  if (SUCCEEDED(OnDemand::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                  reinterpret_cast<void**>(&link)))) {
     link->SetPath(target);
     link->SetDescription(description);
@@ -97,7 +98,7 @@ bool CreateShortcutLink(const char* target, const char* linkPath, const char* de
     }
     link->Release();
   }
-  if (oleReady) OleUninitialize();
+  if (oleReady) OnDemand::OleUninitialize();
   return saved;
 }
 
@@ -161,7 +162,7 @@ void CreateScriptShortcut(const char* const fields[ScriptFieldCount]) {
 
   CreateFolderChain(linkPath, true);
   CreateShortcutLink(fullTarget, linkPath, TextOrNull(fields[3]), TextOrNull(arguments), TextOrNull(fields[5]));
-  if (linkFolder[0] != 0) SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, linkFolder, nullptr);
+  if (linkFolder[0] != 0) OnDemand::SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, linkFolder, nullptr);
 }
 
 void RunSetupProgram(const char* commandText, bool isPresetup) {
@@ -189,13 +190,13 @@ void RunSetupProgram(const char* commandText, bool isPresetup) {
   info.lpFile = program;
   info.lpParameters = TextOrNull(parameters);
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExA(&info)) {
+  if (!OnDemand::ShellExecuteExA(&info)) {
     // Once more as written, letting the shell explain a failure itself.
     char written[ScriptPathSize + 1];
     StrCopy(StrCopy(written, commandText[0] == '"' ? "\"" : ""), program);
     info.fMask &= ~SEE_MASK_FLAG_NO_UI;
     info.lpFile = written;
-    if (!ShellExecuteExA(&info)) return;
+    if (!OnDemand::ShellExecuteExA(&info)) return;
   }
 
   const bool wait = isPresetup || settings.tempMode;

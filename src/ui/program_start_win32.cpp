@@ -15,7 +15,6 @@
 #include "ui/dialogs_win32.h"
 #include "ui/html_view_win32.h"
 #include "ui/post_install_win32.h"
-#include "ui/resource_ids_win32.h"
 #include "ui/system_libraries_win32.h"
 
 namespace {
@@ -46,25 +45,21 @@ void ProgramMain() {
   GetModuleFileNameA(nullptr, state.modulePath, sizeof state.modulePath);
   PublishEnvironment(commandLine, state.modulePath);
 
-  HINSTANCE instance = ModuleInstance();
-  state.icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
-  state.bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_SIDE));
-  ControlModules modules;
-  LoadControlModules(modules);
   LoadMessageCatalog(Catalog(), state.modulePath);
-  DetectLayout(Catalog(), FindResourceA(instance, "RTL", reinterpret_cast<LPCSTR>(RT_DIALOG)) != nullptr);
+  const bool rtlDialogs = FindResourceA(ModuleInstance(), "RTL", reinterpret_cast<LPCSTR>(RT_DIALOG)) != nullptr;
+  DetectLayout(Catalog(), rtlDialogs);
   InstallDialogHooks();
   {
     HtmlView startView;
     HtmlView licenseView;
     state.startView = &startView;
     state.licenseView = &licenseView;
-    DialogBoxParamA(instance, "STARTDLG", nullptr, StartDialogProc, 0);
+    RunInstallation();
     state.mainWindow = nullptr;
     state.startView = nullptr;
     state.licenseView = nullptr;
   }
-  FreeControlModules(modules);
+  FreeControlModules();
   FreeMessageCatalog(Catalog());
   if (Settings().tempMode) DeleteTempFolder();
   WipePasswords();

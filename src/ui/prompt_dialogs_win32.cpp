@@ -14,6 +14,7 @@
 #include "ui/dialogs_win32.h"
 #include "ui/message_log_win32.h"
 #include "ui/resource_ids_win32.h"
+#include "ui/system_functions_win32.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void OnReplaceInit(HWND dialog, const ReplaceRequest& request) {
   SetDlgItemTextA(dialog, IDC_REPLACE_PATH, path);
 
   SHFILEINFOA info = {};
-  SHGetFileInfoA(path, 0, &info, sizeof info, SHGFI_ICON);
+  OnDemand::SHGetFileInfoA(path, 0, &info, sizeof info, SHGFI_ICON);
   SendDlgItemMessageA(dialog, IDC_REPLACE_OLD_ICON, STM_SETICON, reinterpret_cast<WPARAM>(info.hIcon), 0);
 
   WIN32_FIND_DATAA found;

@@ -4,9 +4,11 @@
 // it, and the end step either closes or leaves the log and "Close" on
 // screen. Extraction pumps messages through this procedure, so Cancel
 // arrives while it runs; controls that must not be used then are disabled.
+// Silent mode 1 runs the same steps without the dialog (a null HWND
+// throughout): the dialog is created only to show a run that ended with
+// errors, with the title and destination the run gave it.
 #include <windows.h>
 #include <commctrl.h>
-#include <richedit.h>
 #include <shlobj.h>
 
 #include "app/extraction_run.h"
@@ -28,11 +30,17 @@
 #include "ui/message_log_win32.h"
 #include "ui/post_install_win32.h"
 #include "ui/resource_ids_win32.h"
+#include "ui/system_functions_win32.h"
 #include "ui/system_libraries_win32.h"
 
 namespace {
 
-constexpr uint32_t RichEditTextLimit = 4194304;
+enum class StartDialogMode : LPARAM {
+  Install,   // the installation runs in the dialog
+  Finished,  // the dialog shows a run that went on without it
+};
+
+void RunStartDialog(StartDialogMode mode);
 
 void EnableDialogItem(HWND dialog, int id, bool enable) {
   EnableWindow(GetDlgItem(dialog, id), enable);
@@ -42,23 +50,20 @@ void SetButtonText(HWND dialog, int id, const char* text) {
   SetDlgItemTextA(dialog, id, text);
 }
 
-// The panel becomes a rich-edit control at the edit's place, so that the
-// log can show error lines in colour. Without the class the edit stays.
-void ReplacePanelWithRichEdit(HWND dialog) {
-  HWND edit = GetDlgItem(dialog, IDC_START_PANEL);
-  RECT rect;
-  GetWindowRect(edit, &rect);
-  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-  HWND rich = CreateWindowExA(0, "RichEdit", "",
-                              WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_READONLY |
-                                  ES_AUTOVSCROLL | ES_MULTILINE,
-                              rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1,
-                              dialog, reinterpret_cast<HMENU>(IDC_START_PANEL), ModuleInstance(), nullptr);
-  if (!rich) return;
-  SetWindowPos(rich, edit, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOOWNERZORDER);
-  DestroyWindow(edit);
-  SendMessageA(rich, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), FALSE);
-  SendMessageA(rich, EM_EXLIMITTEXT, 0, RichEditTextLimit);
+void SetDestinationField(HWND dialog, const char* path) {
+  if (dialog) {
+    SetDlgItemTextA(dialog, IDC_START_DESTINATION, path);
+  } else {
+    StrCopyZ(Install().destination, path, sizeof Install().destination);
+  }
+}
+
+void ReadDestinationField(HWND dialog, char* out, int size) {
+  if (dialog) {
+    GetDlgItemTextA(dialog, IDC_START_DESTINATION, out, size);
+  } else {
+    StrCopyZ(out, Install().destination, static_cast<size_t>(size));
+  }
 }
 
 // File-system completion in the destination field, where the shell offers
@@ -82,7 +87,10 @@ void EnableAutoComplete(HWND control) {
   if (edit) autoComplete(edit, 0x10 /* SHACF_FILESYS_ONLY */);
 }
 
+// The panel opens before it gets the introduction, which its opening would
+// otherwise wipe; without texts it opens as the dialog appears.
 void ShowPanelText(HWND dialog, const char* text) {
+  OpenLogPanel(dialog);
   ShowDialogText(dialog, IDC_START_PANEL, Install().startView, text);
 }
 
@@ -112,9 +120,37 @@ bool RunSetupPasses(HWND dialog) {
   return true;
 }
 
-BOOL OnInitDialog(HWND dialog) {
+// The installer's own settings, the script's first passes and the texts
+// they give the dialog (or its stand-ins). False when the installation ends
+// here.
+bool PrepareInstall(HWND dialog) {
   InstallState& state = Install();
   SfxSettings& settings = Settings();
+  if (settings.destinationOverride[0] != 0) {
+    SetDestinationField(dialog, settings.destinationOverride);
+  } else {
+    char current[NameBufferSize] = {};
+    GetCurrentDirectoryA(sizeof current, current);
+    SetDestinationField(dialog, current);
+  }
+
+  state.logStarted = false;
+  ReadArchiveComment(state.modulePath, state.commentText, state.commentLength);
+  const bool hasScript = state.commentLength >= 1;
+  if (hasScript) RunDialogScriptPass(dialog, state.commentText, ScriptPass::Settings);
+  if (!state.logStarted) ShowDefaultText(dialog);
+  if (hasScript && !RunSetupPasses(dialog)) return false;
+
+  if (settings.silentMode == 2) EnableDialogItem(dialog, IDC_START_DESTINATION, false);
+  if (settings.tempMode) {
+    EnableDialogItem(dialog, IDC_START_BROWSE, false);
+    EnableDialogItem(dialog, IDC_START_DESTINATION, false);
+  }
+  return true;
+}
+
+void SetUpWindow(HWND dialog) {
+  InstallState& state = Install();
   state.mainWindow = dialog;
   Interaction().messageOwner = dialog;
   if (state.icon) SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(state.icon));
@@ -122,30 +158,11 @@ BOOL OnInitDialog(HWND dialog) {
     SendDlgItemMessageA(dialog, IDC_START_BITMAP, STM_SETIMAGE, IMAGE_BITMAP,
                         reinterpret_cast<LPARAM>(state.bitmap));
   }
-  ReplacePanelWithRichEdit(dialog);
+}
 
-  HWND destination = GetDlgItem(dialog, IDC_START_DESTINATION);
-  if (settings.destinationOverride[0] != 0) {
-    SetWindowTextA(destination, settings.destinationOverride);
-  } else {
-    char current[NameBufferSize] = {};
-    GetCurrentDirectoryA(sizeof current, current);
-    SetWindowTextA(destination, current);
-  }
-  EnableAutoComplete(destination);
-
-  state.logStarted = false;
-  ReadArchiveComment(state.modulePath, state.commentText, state.commentLength);
-  const bool hasScript = state.commentLength >= 1;
-  if (hasScript) RunDialogScriptPass(dialog, state.commentText, ScriptPass::Settings);
-  if (!state.logStarted) ShowDefaultText(dialog);
-  if (hasScript && !RunSetupPasses(dialog)) return TRUE;
-
-  if (settings.silentMode == 2) EnableDialogItem(dialog, IDC_START_DESTINATION, false);
-  if (settings.tempMode) {
-    EnableDialogItem(dialog, IDC_START_BROWSE, false);
-    EnableDialogItem(dialog, IDC_START_DESTINATION, false);
-  }
+BOOL OnInitInstall(HWND dialog) {
+  SfxSettings& settings = Settings();
+  if (!PrepareInstall(dialog)) return TRUE;
   if (settings.silentMode != 0 && Interaction().cancelState == CancelState::Running) {
     // Mode 1 installs before the dialog is ever shown; the others once it is
     // on screen.
@@ -161,12 +178,56 @@ BOOL OnInitDialog(HWND dialog) {
   return FALSE;
 }
 
+// "Close" over a finished run, the way the run left the dialog: the
+// destination field and Browse disabled, and, after errors, the log on
+// screen before the message that covers it, so the message does not stand
+// alone pointing at a log nobody can see.
+void ShowFinishedRun(HWND dialog) {
+  InstallState& state = Install();
+  state.installIsClose = true;
+  SetButtonText(dialog, IDOK, LoadText(MsgClose));
+  if (state.stopped) return;
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  UpdateWindow(dialog);
+  MessageBoxA(dialog, LoadText(EndStepMessage(Errors().code)), LoadText(MsgError), MB_ICONWARNING);
+}
+
+// The dialog of a run that went on without it: what the run gave it, then
+// the finished run.
+BOOL OnInitFinished(HWND dialog) {
+  InstallState& state = Install();
+  if (state.title[0] != 0) SetWindowTextA(dialog, state.title);
+  SetDestinationField(dialog, state.destination);
+  EnableDialogItem(dialog, IDC_START_BROWSE, false);
+  EnableDialogItem(dialog, IDC_START_DESTINATION, false);
+  if (state.shownPercent >= 0) {
+    SendDlgItemMessageA(dialog, IDC_START_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(state.shownPercent), 0);
+  }
+  ShowFinishedRun(dialog);
+  SetFocus(GetDlgItem(dialog, IDOK));
+  return FALSE;
+}
+
+BOOL OnInitDialog(HWND dialog, StartDialogMode mode) {
+  SetUpWindow(dialog);
+  return mode == StartDialogMode::Install ? OnInitInstall(dialog) : OnInitFinished(dialog);
+}
+
+// What only a dialog on screen needs is set up as it appears: silent mode 1
+// shows it only when the run ends with errors, most often never.
+void OnShowWindow(HWND dialog) {
+  OpenLogPanel(dialog);
+  static bool autoCompleteSet = false;
+  if (!autoCompleteSet) {
+    autoCompleteSet = true;
+    EnableAutoComplete(GetDlgItem(dialog, IDC_START_DESTINATION));
+  }
+}
+
 void ClearPanel(HWND dialog) {
-  HWND panel = GetDlgItem(dialog, IDC_START_PANEL);
-  SetFocus(panel);
+  if (dialog) SetFocus(GetDlgItem(dialog, IDC_START_PANEL));
   if (Interaction().errorCount != 0) return;
-  SendMessageA(panel, EM_SETSEL, 0, -1);
-  SendMessageA(panel, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+  ClearLog(dialog);
 }
 
 void SetExtracting(HWND dialog, bool extracting) {
@@ -179,16 +240,12 @@ void SetExtracting(HWND dialog, bool extracting) {
 // After the run: close, or keep the log on screen with "Close" and a
 // summary of what went wrong.
 void EndStep(HWND dialog) {
-  InstallState& state = Install();
   if (Interaction().errorCount > 0 && Interaction().cancelState == CancelState::Running) {
-    state.installIsClose = true;
-    SetButtonText(dialog, IDOK, LoadText(MsgClose));
-    // The log and "Close" are on screen before the message covers them,
-    // also in silent mode 1, where the dialog has not been shown yet and
-    // the message would otherwise point at a log nobody can see.
-    ShowWindow(dialog, SW_SHOWNORMAL);
-    UpdateWindow(dialog);
-    MessageBoxA(dialog, LoadText(EndStepMessage(Errors().code)), LoadText(MsgError), MB_ICONWARNING);
+    if (dialog) {
+      ShowFinishedRun(dialog);
+    } else {
+      RunStartDialog(StartDialogMode::Finished);
+    }
     return;
   }
   EndDialog(dialog, 1);
@@ -197,7 +254,7 @@ void EndStep(HWND dialog) {
 void OnInstall(HWND dialog) {
   InstallState& state = Install();
   char destination[NameBufferSize] = {};
-  GetDlgItemTextA(dialog, IDC_START_DESTINATION, destination, sizeof destination);
+  ReadDestinationField(dialog, destination, sizeof destination);
   if (state.installIsClose) {
     if (state.stopped) Interaction().cancelState = CancelState::Closing;
     EndDialog(dialog, 1);
@@ -234,11 +291,11 @@ void OnBrowse(HWND dialog) {
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   // The new dialog style hosts shell objects and needs OLE on this
   // thread; without a text panel nothing else has started it.
-  const bool oleReady = SUCCEEDED(OleInitialize(nullptr));
-  LPITEMIDLIST items = SHBrowseForFolderA(&browse);
-  const bool formed = items && SHGetPathFromIDListA(items, path) != FALSE;
+  const bool oleReady = SUCCEEDED(OnDemand::OleInitialize(nullptr));
+  LPITEMIDLIST items = OnDemand::SHBrowseForFolderA(&browse);
+  const bool formed = items && OnDemand::SHGetPathFromIDListA(items, path) != FALSE;
   FreeShellMemory(items);
-  if (oleReady) OleUninitialize();
+  if (oleReady) OnDemand::OleUninitialize();
   if (formed) SetDlgItemTextA(dialog, IDC_START_DESTINATION, path);
 }
 
@@ -251,13 +308,14 @@ void OnCancel(HWND dialog) {
   }
 }
 
-}  // namespace
-
-INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   DialogTranslationHook(dialog, message, "STARTDLG");
   switch (message) {
     case WM_INITDIALOG:
-      return OnInitDialog(dialog);
+      return OnInitDialog(dialog, static_cast<StartDialogMode>(lParam));
+    case WM_SHOWWINDOW:
+      if (wParam) OnShowWindow(dialog);
+      return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
@@ -278,6 +336,32 @@ INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   }
 }
 
+void RunStartDialog(StartDialogMode mode) {
+  InstallState& state = Install();
+  HINSTANCE instance = ModuleInstance();
+  if (!state.icon) state.icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
+  if (!state.bitmap) state.bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_SIDE));
+  LoadCommonControls();
+  DialogBoxParamA(instance, "STARTDLG", nullptr, StartDialogProc, static_cast<LPARAM>(mode));
+  state.mainWindow = nullptr;
+  Interaction().messageOwner = nullptr;
+}
+
+}  // namespace
+
+void RunInstallation() {
+  InstallState& state = Install();
+  // Creating the dialog costs more than a small installation: a silent
+  // install of mode 1 does without it unless it has something to show.
+  if (Settings().silentMode != 1) {
+    RunStartDialog(StartDialogMode::Install);
+    return;
+  }
+  state.windowless = true;
+  if (PrepareInstall(nullptr) && Interaction().cancelState == CancelState::Running) OnInstall(nullptr);
+  state.windowless = false;
+}
+
 void StopAfterFatalError() {
   InstallState& state = Install();
   HWND dialog = static_cast<HWND>(state.mainWindow);
@@ -294,6 +378,14 @@ void StopAfterFatalError() {
       MSG message;
       if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
       PumpOneMessage();
+    }
+  } else if (state.windowless) {
+    // Nothing to read on an installer without a script and a log: it ends
+    // at once, as the dialog's own "Close" would.
+    if (state.commentLength == 0 && !state.logStarted) {
+      Interaction().cancelState = CancelState::Closing;
+    } else {
+      RunStartDialog(StartDialogMode::Finished);
     }
   }
   if (Settings().tempMode) DeleteTempFolder();

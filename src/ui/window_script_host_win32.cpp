@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "sfx/install_state.h"
 #include "support/strings.h"
 #include "ui/post_install_win32.h"
 
@@ -33,13 +34,23 @@ SfxSettings& WindowScriptHost::InstallerSettings() {
 }
 
 void WindowScriptHost::SetTitle(const char* title) {
-  if (window_ != nullptr) SetWindowTextA(static_cast<HWND>(window_), title);
+  if (window_ != nullptr) {
+    SetWindowTextA(static_cast<HWND>(window_), title);
+  } else if (Install().windowless) {
+    StrCopyZ(Install().title, title, sizeof Install().title);
+  }
 }
 
 void WindowScriptHost::SetDestination(const char* path) {
-  if (window_ != nullptr) SetDlgItemTextA(static_cast<HWND>(window_), DestinationFieldId, path);
+  if (window_ != nullptr) {
+    SetDlgItemTextA(static_cast<HWND>(window_), DestinationFieldId, path);
+  } else if (Install().windowless) {
+    StrCopyZ(Install().destination, path, sizeof Install().destination);
+  }
 }
 
+// Without the dialog the choices are dropped: it appears only after the run,
+// with the destination field disabled.
 void WindowScriptHost::AddDestinationChoice(const char* path) {
   if (window_ != nullptr)
     SendDlgItemMessageA(static_cast<HWND>(window_), DestinationFieldId, CB_ADDSTRING, 0, LPARAM(path));

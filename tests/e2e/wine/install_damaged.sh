@@ -4,7 +4,8 @@
 # reports it, the Install button then reads "Close", the damaged file is
 # not left behind and the exit code is 3. Cancel stays usable beside
 # "Close" and ends the dialog the same way: the run's exit code 3 stays,
-# it does not become the user break's 255.
+# it does not become the user break's 255. A silent install (-s) shows the
+# same dialog, which it creates only for the errors, with the same log.
 source "$(dirname "$0")/harness.sh"
 e2e_begin install_damaged
 
@@ -18,13 +19,17 @@ make_installer "$WORK/setup.exe" "" "$WORK/payload" -m0 -- a.txt b.txt c.txt
 offset=$(grep -obUaF BBBB "$WORK/setup.exe" | awk -F: 'NR == 1 { print $1 }')
 printf 'X' | dd of="$WORK/setup.exe" bs=1 seek="$offset" conv=notrunc status=none
 
-# damaged_install BUTTON NAME: installs into dest-NAME and ends the dialog
-# with BUTTON (1 "Close", 2 "Cancel") once the warning was answered.
+# damaged_install BUTTON NAME [-s]: installs into dest-NAME, silently with
+# -s, and ends the dialog with BUTTON (1 "Close", 2 "Cancel") once the
+# warning was answered.
 damaged_install() {
-    local button="$1" dest="$WORK/dest-$2"
-    run_installer "$WORK/setup.exe" "-d$(win_path "$dest")"
-    dialog=$(wait_window "$START_DIALOG" 60)
-    click_template_point "$dialog" $START_W $START_H "${INSTALL_BUTTON[@]}"
+    local button="$1" dest="$WORK/dest-$2" switches=()
+    [ -z "${3:-}" ] || switches=("$3")
+    run_installer "$WORK/setup.exe" "${switches[@]}" "-d$(win_path "$dest")"
+    if [ ${#switches[@]} -eq 0 ]; then
+        dialog=$(wait_window "$START_DIALOG" 60)
+        click_template_point "$dialog" $START_W $START_H "${INSTALL_BUTTON[@]}"
+    fi
     answer Error 1 "warning-$2"
     wait_window_closed Error
     screenshot "log-$2"
@@ -48,3 +53,4 @@ damaged_install() {
 
 damaged_install 1 close
 damaged_install 2 cancel
+damaged_install 1 silent -s
