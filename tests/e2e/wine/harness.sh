@@ -12,10 +12,15 @@
 set -euo pipefail
 
 # Where 32-bit code is emulated, each Wine program start takes about a
-# minute; the waits stretch by this factor.
+# minute; the waits stretch by this factor. The emulator cannot start a
+# second thread in a 32-bit Wine process (the new thread faults at once),
+# so there the installer decodes on its own thread; the x86_64 build runs
+# the same workers under Wine.
 TIME_SCALE=1
+EMULATED_SWITCHES=()
 if [ "$E2E_ARCH" = i686 ] && [ "$(head -1 /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null)" = enabled ]; then
     TIME_SCALE=15
+    EMULATED_SWITCHES=(-mt1)
 fi
 
 CASE=""
@@ -110,7 +115,7 @@ write_script() {
 run_installer() {
     local exe="$1"
     shift
-    "$WINE" "$exe" "$@" >>"$ART/wine.log" 2>&1 &
+    "$WINE" "$exe" "$@" "${EMULATED_SWITCHES[@]}" >>"$ART/wine.log" 2>&1 &
     STUB_PID=$!
 }
 
