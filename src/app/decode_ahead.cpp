@@ -11,9 +11,13 @@
 
 namespace {
 
-// Decoded bytes travel in chunks of at most this size, which are kept for
-// reuse: fresh blocks of this size would each cost a page fault a page.
+// Decoded bytes travel in chunks of at most this size. Chunks of at least
+// half of it are made full size and kept for reuse: fresh blocks that large
+// would each cost a page fault a page. Smaller ones (small entries, the end
+// of each entry) take just what they hold, so that many small entries
+// ahead cost no more than their bytes.
 constexpr uint32_t ChunkBytes = uint32_t{1} << 20;
+constexpr uint32_t ReusedChunkMinimum = ChunkBytes / 2;
 // Decoded bytes one unit may hold before its worker waits for the run:
 // enough to keep a worker busy while the run writes, little beside a
 // window and a PPM model.
@@ -34,6 +38,7 @@ struct DecodeAhead::Chunk {
   Chunk* next = nullptr;
   int32_t entry = 0;  // index into the plan's entries
   uint32_t size = 0;
+  uint32_t capacity = 0;
   int64_t packedRead = 0;  // of the entry's packed bytes, when it was made
   bool entryEnd = false;   // the entry's last chunk, with no data
 
@@ -210,9 +215,11 @@ bool DecodeAhead::Publish(int32_t unit, int32_t entry, const uint8_t* data, uint
       // A full unit waits for the run to write some of it out.
       while (!stopping_ && !state.dropped && state.buffered >= UnitBufferBytes) changed_.Wait(lock);
       if (stopping_ || state.dropped) return false;
-      chunk = SpareChunk();
+      chunk = SpareChunk(size);
     }
-    *chunk = Chunk{.entry = entry, .size = size, .packedRead = packedRead, .entryEnd = entryEnd};
+    const uint32_t capacity = chunk->capacity;
+    *chunk = Chunk{
+        .entry = entry, .size = size, .capacity = capacity, .packedRead = packedRead, .entryEnd = entryEnd};
     if (size > 0) MemCopy(chunk->Data(), data, size);
     data += size;
     count -= size;
@@ -233,18 +240,24 @@ bool DecodeAhead::Publish(int32_t unit, int32_t entry, const uint8_t* data, uint
   return true;
 }
 
-DecodeAhead::Chunk* DecodeAhead::SpareChunk() {
-  Chunk* chunk = spareChunks_;
-  if (chunk != nullptr) {
+DecodeAhead::Chunk* DecodeAhead::SpareChunk(uint32_t size) {
+  const bool reused = size >= ReusedChunkMinimum;
+  if (reused && spareChunks_ != nullptr) {
+    Chunk* chunk = spareChunks_;
     spareChunks_ = chunk->next;
     return chunk;
   }
-  chunk = static_cast<Chunk*>(MemAlloc(sizeof(Chunk) + ChunkBytes));
+  const uint32_t capacity = reused ? ChunkBytes : size;
+  Chunk* chunk = static_cast<Chunk*>(MemAlloc(sizeof(Chunk) + capacity));
   if (chunk == nullptr) OutOfMemory();
-  return new (chunk) Chunk;
+  return new (chunk) Chunk{.capacity = capacity};
 }
 
 void DecodeAhead::Recycle(Chunk* chunk) {
+  if (chunk->capacity < ChunkBytes) {
+    MemFree(chunk);
+    return;
+  }
   chunk->next = spareChunks_;
   spareChunks_ = chunk;
 }

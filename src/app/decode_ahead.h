@@ -64,9 +64,9 @@ private:
   bool Abandoned(int32_t unit);
   void FinishUnit(int32_t unit);
   void DropUnitsBefore(int32_t unit);
-  // The chunk store, under the mutex: a spare chunk (a new one when none
-  // is left), and chunks given back.
-  Chunk* SpareChunk();
+  // The chunk store, under the mutex: a chunk for `size` bytes (a spare one
+  // when there is one), and chunks given back.
+  Chunk* SpareChunk(uint32_t size);
   void Recycle(Chunk* chunk);
   void RecycleChunks(UnitState& state);
   int32_t FindEntry(uint64_t blockPos) const;
