@@ -70,7 +70,6 @@ private:
   void Recycle(Chunk* chunk);
   void RecycleChunks(UnitState& state);
   int32_t FindEntry(uint64_t blockPos) const;
-  int32_t UnitOf(int32_t entry) const;
 
   DecodePlan plan_;
   UnitState* units_ = nullptr;

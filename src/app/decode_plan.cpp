@@ -3,7 +3,6 @@
 #include "archive/archive_reader.h"
 #include "format/block_layout.h"
 #include "format/file_attributes.h"
-#include "format/lz_stream.h"
 #include "format/ppm_stream.h"
 
 namespace {
