@@ -147,9 +147,10 @@ bool EntryAdder::AddPacked(const BuildInput& item, const EntryInfo& info, FileHa
       Unusable(item);
       return false;
     }
-    groupBytes_ = (packing.solid ? groupBytes_ : 0) + item.size;
     VectorSink packed;
     Encode(item, data.data(), size, packing.solid, packed);
+    const uint64_t weight = encoder_->LastCoding() == EntryCoding::Ppm ? PpmGroupWeight : 1;
+    groupBytes_ = (packing.solid ? groupBytes_ : 0) + item.size * weight;
     writer_.WritePacked(packed.bytes.data(), packed.bytes.size());
     const bool ended = writer_.EndFile(crc);
     Advance(item.size, item);

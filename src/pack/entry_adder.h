@@ -21,10 +21,17 @@
 
 class EntryAdder final : PackProgress {
 public:
+  // A solid group is bounded by the time it takes to decode, so that the
+  // groups of a solid archive decode apart on as many cores as there are:
+  // input coded by PPM, which decodes some fifty times slower than LZ,
+  // counts this many times. Text then goes into groups of 4 MiB by default,
+  // which costs it about 2 % of its packed size against one group.
+  static constexpr uint64_t PpmGroupWeight = 8;
+
   // `method` 0 stores everything; 1..5 is the coder's level (in `coder`).
   // `totalSize`: the inputs' bytes, for the progress shown. A solid group
-  // takes packed entries until they hold `solidGroupSize` bytes of input;
-  // 0 makes no solid archive.
+  // takes packed entries until they hold `solidGroupSize` bytes of input,
+  // PPM-coded input weighed as said; 0 makes no solid archive.
   EntryAdder(ArchiveWriter& writer, BuildProgress& progress, uint64_t totalSize, int method,
              const CoderSettings& coder, uint64_t solidGroupSize);
 
@@ -50,7 +57,7 @@ private:
   uint64_t done_ = 0;
   int method_;
   uint64_t solidGroupSize_;
-  uint64_t groupBytes_ = 0;  // input coded so far in the open solid group
+  uint64_t groupBytes_ = 0;  // input coded so far in the open solid group, weighed
   std::unique_ptr<EntryCoder> encoder_;
   const BuildInput* coding_ = nullptr;  // the entry in the coder
   uint64_t packedOfEntry_ = 0;          // of its bytes, those the coder reported

@@ -27,10 +27,17 @@ bool EntryCoder::EncodeEntry(const uint8_t* data, size_t size, bool solid, ByteS
   const bool usePpm =
       settings.ppmOnly || (settings.level == LzEncoder::MaxLevel && PpmSavesEnough(data, size));
   ++(usePpm ? ppmEntries : lzEntries);
+  lastCoding = usePpm ? EntryCoding::Ppm : EntryCoding::Lz;
+  // A decoder keeps its PPM model across an entry that is not solid, so a
+  // group that begins with LZ entries could go on with the model of an
+  // earlier group. Each group starts its own, so that it decodes apart.
+  if (!solid) ppmModelInGroup = false;
   if (!usePpm) return lz->EncodeEntry(data, size, solid, out);
+  const bool continueModel = solid && ppmModelInGroup;
+  ppmModelInGroup = true;
   // The LZ encoder follows the window through PPM entries, so that a later
   // LZ entry of a solid archive knows what the decoder holds.
-  return lz->HandOver(data, size, solid, out) && ppm->EncodeEntry(data, size, solid, out);
+  return lz->HandOver(data, size, solid, out) && ppm->EncodeEntry(data, size, continueModel, out);
 }
 
 void EntryCoder::SetProgress(PackProgress* progress) {

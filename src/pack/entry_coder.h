@@ -15,6 +15,8 @@
 #include "pack/lz_encoder.h"
 #include "pack/ppm_encoder.h"
 
+enum class EntryCoding { Lz, Ppm };
+
 struct CoderSettings {
   int level = LzEncoder::DefaultLevel;  // 1..5
   bool ppmOnly = false;                 // -mp
@@ -42,6 +44,9 @@ public:
 
   const LzEncoderStats& LzStats() const { return lz->Stats(); }
 
+  // The coder of the entry packed last.
+  EntryCoding LastCoding() const { return lastCoding; }
+
   uint64_t ppmEntries = 0;
   uint64_t lzEntries = 0;
 
@@ -49,6 +54,8 @@ private:
   bool PpmSavesEnough(const uint8_t* data, size_t size);
 
   CoderSettings settings;
+  EntryCoding lastCoding = EntryCoding::Lz;
+  bool ppmModelInGroup = false;  // a PPM entry was coded since the last entry that is not solid
   std::unique_ptr<LzEncoder> lz;
   std::unique_ptr<PpmEncoder> ppm;
   std::unique_ptr<LzEncoder> lzTrial;

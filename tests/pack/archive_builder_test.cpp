@@ -2,6 +2,7 @@
 // what order, and how each is packed. The entries are read back by a
 // walk over the block headers written here, not by the project's reader.
 #include "pack/archive_builder.h"
+#include "pack/entry_adder.h"
 
 #include <gtest/gtest.h>
 
@@ -114,16 +115,29 @@ TEST_F(ArchiveBuilderTest, StoresWhatDoesNotShrinkUnlessSolid) {
 
 // A solid group takes entries until it holds the group size; the next
 // entry starts a new one, which a reader can decode without the others.
+// PPM-coded input weighs as much as it takes longer to decode.
 TEST_F(ArchiveBuilderTest, SolidGroupsStartOnceTheirSizeIsReached) {
   dir_.MakeFolder("in");
   for (const char* name : {"in/a", "in/b", "in/c", "in/d", "in/e"}) dir_.Write(name, std::string(1000, name[3]));
-  BuildSettings settings;
-  settings.coder.threads = 1;
-  settings.solid = true;
-  settings.solidGroupSize = 2500;
-  std::vector<bool> continues;
-  for (const Entry& e : Build(settings, "groups.moq")) continues.push_back(e.solid);
-  EXPECT_EQ(continues, (std::vector<bool>{false, false, true, true, false, true}));
+  struct Case {
+    bool ppm;
+    uint64_t groupSize;
+    std::vector<bool> continues;  // the folder, then a to e
+  };
+  const uint64_t ppmEntry = 1000 * EntryAdder::PpmGroupWeight;
+  for (const Case& c : {Case{false, 2500, {false, false, true, true, false, true}},
+                        Case{true, 2 * ppmEntry, {false, false, true, false, true, false}},
+                        Case{true, 2 * ppmEntry + 1, {false, false, true, true, false, true}}}) {
+    BuildSettings settings;
+    settings.coder.threads = 1;
+    settings.coder.ppmOnly = c.ppm;
+    settings.solid = true;
+    settings.solidGroupSize = c.groupSize;
+    std::vector<bool> continues;
+    const std::string archive = "groups" + std::to_string(c.groupSize) + ".moq";
+    for (const Entry& e : Build(settings, archive)) continues.push_back(e.solid);
+    EXPECT_EQ(continues, c.continues) << "ppm " << c.ppm << ", group size " << c.groupSize;
+  }
 }
 
 }  // namespace

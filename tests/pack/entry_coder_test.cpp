@@ -158,6 +158,38 @@ TEST(EntryCoder, SolidStreamSwitchesCoderPerEntry) {
   }
 }
 
+// An entry that is not solid starts a group that decodes apart, as the
+// workers of an extraction decode it: with a decoder that saw nothing
+// before. A decoder keeps its PPM model across such an entry, so a group
+// that begins with LZ must not go on with an earlier group's model.
+TEST(EntryCoder, EachGroupDecodesApart) {
+  CoderSettings settings;
+  settings.level = 5;
+  settings.ppmMegabytes = 4;
+  const Bytes code = RepeatedCode(200000, 5);
+  const Bytes text = Prose(100000);
+  const Bytes tail(text.begin() + 5000, text.begin() + 40000);
+  const std::vector<Entry> entries = {{text, false}, {code, false}, {tail, true}};
+  EntryCoder coder(settings);
+  std::vector<Bytes> packed;
+  for (const Entry& e : entries) {
+    VectorSink sink;
+    ASSERT_TRUE(coder.EncodeEntry(e.data.data(), e.data.size(), e.solid, sink));
+    packed.push_back(sink.bytes);
+  }
+  ASSERT_EQ(coder.ppmEntries, 2u);
+  MemoryIo io;
+  LzDecoder decoder(io);
+  ASSERT_TRUE(decoder.AllocateWindow());
+  for (size_t i = 1; i < entries.size(); i++) {
+    io.SetInput(packed[i]);
+    io.output.clear();
+    decoder.targetSize = int64_t(entries[i].data.size());
+    decoder.DecodeEntry(29, entries[i].solid);
+    EXPECT_TRUE(io.output == entries[i].data) << "entry " << i;
+  }
+}
+
 TEST(EntryCoder, PpmOnlyAndLowerLevels) {
   const Bytes noise = RepeatedNoise(50000);
   VectorSink sink;
