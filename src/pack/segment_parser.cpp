@@ -94,7 +94,7 @@ Choice SegmentParser::Evaluate(uint32_t pos) {
 void SegmentParser::Count(const Token& t, uint32_t pos) {
   if (regionCounts) regionCounts[(pos - segmentStart) / OptimalRegionSize].Count(t, true);
   counts.Count(t, true);
-  if (++counted < params.splitChunk) return;
+  if (++counted < params.priceChunk) return;
   CodeLengths lengths;
   BuildLengths(counts, lengths);
   prices.Update(lengths, counts);

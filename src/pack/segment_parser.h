@@ -18,7 +18,11 @@ struct LevelParams {
   int chainDepth;
   uint32_t niceLength;
   int lazySteps;
-  uint32_t splitChunk;  // tokens between block-split decisions
+  uint32_t priceChunk;  // tokens between reprices of the parse
+  // Tokens per chunk that the block splitter joins into blocks by cost:
+  // smaller chunks put block ends nearer to where the statistics change,
+  // at more estimates.
+  uint32_t blockChunk;
   uint32_t hashBits;
   bool shortMatches;
   // After this many literals in a row, search only every fourth position
