@@ -39,7 +39,13 @@ struct LevelParams {
 };
 
 inline constexpr uint32_t SegmentSize = 0x100000;
-inline constexpr uint32_t HistorySize = 0x300000;
+// The bytes before a segment that its matches may reach: all that the
+// finder can, for the optimal parse, where a match into the window's far
+// end still saves literals (on executables 0.35% against 3 MB); less for
+// the lazy levels, where entering the history costs as much as parsing it.
+inline constexpr uint32_t HistorySize = MatchFinder::MaxDistance;
+inline constexpr uint32_t LazyHistorySize = 0x300000;
+inline uint32_t SegmentHistory(bool optimal) { return optimal ? HistorySize : LazyHistorySize; }
 // Every segment enters its history into a fresh match finder, which costs
 // about as much per byte as parsing it. The lazy parse cuts large entries
 // into at most this many longer segments instead, so that the history is a
