@@ -60,7 +60,7 @@ inline uint32_t SegmentLength(uint32_t entrySize, bool optimal) {
 }
 // The optimal parse prices its later passes with the code lengths of what
 // the pass before it chose within each region of this many bytes.
-inline constexpr uint32_t OptimalRegionSize = 0x10000;
+inline constexpr uint32_t OptimalRegionSize = 0x8000;
 
 struct Choice {
   uint16_t symbol = 0;  // 0 means literal
