@@ -19,7 +19,7 @@ namespace {
 
 // Nodes per window: a path that no match jumps over ends the window sooner.
 const uint32_t WindowNodes = 4096;
-const int OptimalPasses = 3;
+const int OptimalPasses = 2;
 const int32_t Unreached = INT32_MAX;
 
 }  // namespace
