@@ -266,7 +266,8 @@ void LzBlockEmitter::WriteBlock(const Token* t, size_t count, bool lastOfEntry) 
     uint64_t deltaBits = WriteTableHeader(nullptr, lengths.all, previousLengths_, true);
     bool delta = deltaBits < freshBits;
     bits_.AlignToByte();
-    stats_.bits.headers += WriteTableHeader(&bits_, lengths.all, delta ? previousLengths_ : ZeroLengths, delta);
+    const uint8_t* base = delta ? previousLengths_ : ZeroLengths;
+    stats_.bits.headers += WriteTableHeader(&bits_, lengths.all, base, delta);
     memcpy(previousLengths_, lengths.all, sizeof(previousLengths_));
     SetTables(lengths);
     lowDistanceLast_ = 0;

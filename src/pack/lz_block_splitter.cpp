@@ -19,7 +19,8 @@ void LzBlockSplitter::Add(const Token& t) {
 
 void LzBlockSplitter::CloseChunk() {
   if (tokens_.size() == chunkStart_) return;
-  spans_.push_back(Span{tokens_.size(), chunkHist_, EstimateBlockBits(chunkHist_, emitter_.PreviousLengths())});
+  const uint64_t bits = EstimateBlockBits(chunkHist_, emitter_.PreviousLengths());
+  spans_.push_back(Span{tokens_.size(), chunkHist_, bits});
   chunkHist_.Clear();
   chunkStart_ = tokens_.size();
   if (spans_.size() >= GroupChunks) {
@@ -36,7 +37,7 @@ void LzBlockSplitter::Finish() {
 
 // Joins neighbouring spans, the pair that saves the most bits first.
 // saving[k] is what joining spans k and k + 1 saves (0: nothing, or too
-// large a block), with the joined estimate in joined[k].
+// large a block), with the joined estimate in joinedBits[k].
 void LzBlockSplitter::JoinByCost() {
   if (spans_.size() < 2) return;
   std::vector<int64_t> saving(spans_.size() - 1);

@@ -138,8 +138,8 @@ TEST(LzEncoder, UsesEverySymbolKind) {
   }
   LzEncoderStats stats;
   size_t packed = 0;
-  RoundTrip(3, {{data, false}, {Words(5000, 7), true}, {Words(300000, 8), true}, {Words(2000, 9), true}}, &stats,
-            true, &packed);
+  RoundTrip(3, {{data, false}, {Words(5000, 7), true}, {Words(300000, 8), true}, {Words(2000, 9), true}},
+            &stats, true, &packed);
   EXPECT_GT(stats.literals, 0u);
   EXPECT_GT(stats.matches, 0u);
   EXPECT_GT(stats.repeatLastMatch, 0u);
