@@ -217,6 +217,8 @@ void LzBlockEmitter::SetTables(CodeLengths& lengths) {
 // tables in place), its tokens, and the end code, which either announces
 // the next block's tables or ends the entry with the tables kept.
 void LzBlockEmitter::WriteBlock(const Token* t, size_t count, bool lastOfEntry) {
+  const uint64_t bitsBefore = bits_.BitCount();
+  const uint64_t accountedBefore = AccountedBits();
   Histograms h;
   h.Clear();
   for (size_t i = 0; i < count; i++) h.Count(t[i], false);
@@ -264,7 +266,8 @@ void LzBlockEmitter::WriteBlock(const Token* t, size_t count, bool lastOfEntry) 
     uint64_t deltaBits = WriteTableHeader(nullptr, lengths.all, previousLengths_, true);
     bool delta = deltaBits < freshBits;
     bits_.AlignToByte();
-    WriteTableHeader(&bits_, lengths.all, delta ? previousLengths_ : ZeroLengths, delta);
+    const uint8_t* base = delta ? previousLengths_ : ZeroLengths;
+    stats_.bits.headers += WriteTableHeader(&bits_, lengths.all, base, delta);
     memcpy(previousLengths_, lengths.all, sizeof(previousLengths_));
     SetTables(lengths);
     lowDistanceLast_ = 0;
@@ -282,32 +285,47 @@ void LzBlockEmitter::WriteBlock(const Token* t, size_t count, bool lastOfEntry) 
   } else {
     bits_.WriteBits(1, 1);  // new tables follow
   }
+  stats_.bits.blockEnds += bits_.BitCount() - bitsBefore - (AccountedBits() - accountedBefore);
   prices_.Update(current_, h);
   DrainBits();
 }
 
+// The bits counted by kind so far, all but the block ends.
+uint64_t LzBlockEmitter::AccountedBits() const {
+  const LzEncoderStats::Bits& b = stats_.bits;
+  return b.literals + b.matchLengths + b.distanceSlots + b.distanceExtra + b.lowDistances + b.recentMatches +
+         b.repeatLast + b.shortMatches + b.headers + b.filterRecords;
+}
+
 void LzBlockEmitter::WriteTokens(const Token* t, size_t count, const std::vector<uint8_t>& lowSymbols) {
+  LzEncoderStats::Bits& spent = stats_.bits;
   size_t nextLow = 0;
   uint32_t lowRepeats = 0;
   for (size_t i = 0; i < count; i++) {
     const Token& k = t[i];
-    bits_.WriteBits(mainCodes_[k.symbol], current_.Main()[k.symbol]);
+    const uint32_t symbolBits = current_.Main()[k.symbol];
+    bits_.WriteBits(mainCodes_[k.symbol], symbolBits);
     if (k.symbol < EndCode) {
       stats_.literals++;
+      spent.literals += symbolBits;
     } else if (k.symbol >= MatchCode) {
       stats_.matches++;
       uint32_t ls = k.symbol - MatchCode;
       if (LengthBits[ls]) bits_.WriteBits(k.extra, LengthBits[ls]);
+      spent.matchLengths += symbolBits + LengthBits[ls];
       uint32_t value = k.distance - 1;
       uint32_t slot = DistanceSlot(value);
       bits_.WriteBits(distanceCodes_[slot], current_.Distance()[slot]);
+      spent.distanceSlots += current_.Distance()[slot];
       uint32_t b = DistanceSlots.bits[slot];
       uint32_t extra = value - DistanceSlots.base[slot];
       if (slot < LowDistanceFirstSlot) {
         if (b) bits_.WriteBits(extra, b);
+        spent.distanceExtra += b;
         continue;
       }
       if (b > 4) bits_.WriteBits(extra >> 4, b - 4);
+      spent.distanceExtra += b - 4;
       if (lowRepeats > 0) {
         lowRepeats--;
         assert((extra & 15) == lowDistanceLast_);
@@ -315,6 +333,7 @@ void LzBlockEmitter::WriteTokens(const Token* t, size_t count, const std::vector
       }
       uint8_t low = lowSymbols[nextLow++];
       bits_.WriteBits(lowCodes_[low], current_.Low()[low]);
+      spent.lowDistances += current_.Low()[low];
       if (low == LowDistanceRepeatSymbol) {
         lowRepeats = LowDistanceRepeatCount - 1;
         stats_.lowDistanceRuns++;
@@ -325,15 +344,19 @@ void LzBlockEmitter::WriteTokens(const Token* t, size_t count, const std::vector
       stats_.shortMatches++;
       uint32_t i2 = k.symbol - ShortMatchCode;
       bits_.WriteBits(k.distance - 1 - ShortDistanceBase[i2], ShortDistanceBits[i2]);
+      spent.shortMatches += symbolBits + ShortDistanceBits[i2];
     } else if (k.symbol >= RecentDistanceCode) {
       stats_.recentMatches[k.symbol - RecentDistanceCode]++;
       uint32_t slot = Tables.lengthSlot[k.extra - 2];
       bits_.WriteBits(repeatCodes_[slot], current_.RepeatLength()[slot]);
       if (LengthBits[slot]) bits_.WriteBits(uint32_t(k.extra - 2 - LengthBase[slot]), LengthBits[slot]);
+      spent.recentMatches += symbolBits + current_.RepeatLength()[slot] + LengthBits[slot];
     } else if (k.symbol == RepeatLastCode) {
       stats_.repeatLastMatch++;
+      spent.repeatLast += symbolBits;
     } else if (k.symbol == FilterCode) {
       for (uint32_t j = 0; j < k.extra; j++) bits_.WriteBits(recordPool_[k.distance + j], 8);
+      spent.filterRecords += symbolBits + 8 * k.extra;
     }
   }
   assert(lowRepeats == 0);

@@ -46,6 +46,7 @@ private:
   void ComputeLowSymbols(const Token* t, size_t count, uint32_t startLast, std::vector<uint8_t>& out,
                          Histograms& h);
   void DrainBits();
+  uint64_t AccountedBits() const;
 
   LzEncoderStats& stats_;
   Prices& prices_;

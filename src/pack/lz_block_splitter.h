@@ -1,7 +1,9 @@
 // The middle stage of the LZ encoder: groups the parser's tokens into
-// blocks. At every chunk of tokens it keeps the chunk in the open block
-// when one set of tables for both costs less than two, and otherwise has
-// the emitter write the open block and starts a new one with the chunk.
+// blocks. Tokens are gathered in chunks; a group of chunks is then joined
+// into blocks by cost: starting from one block per chunk, the two
+// neighbouring blocks whose joining saves the most estimated bits (tables
+// plus codes) are joined, until no join saves any. The group's last block
+// stays open and enters the next group, so blocks may grow across groups.
 #pragma once
 
 #include <cstddef>
@@ -15,24 +17,30 @@ class LzBlockSplitter {
 public:
   // `chunk`: tokens gathered between two decisions (the level's).
   LzBlockSplitter(LzBlockEmitter& emitter, uint32_t chunk) : emitter_(emitter), chunk_(chunk) {
-    openHist_.Clear();
     chunkHist_.Clear();
   }
 
   void Add(const Token& t);
   // The entry ends: every token goes out, the last block ending the entry.
-  void Finish() { ConsiderSplit(true); }
+  void Finish();
 
 private:
-  void ConsiderSplit(bool force);
+  // Tokens of the open group from the end of the one before up to `end`,
+  // with their counts and estimated size.
+  struct Span {
+    size_t end;
+    Histograms hist;
+    uint64_t bits;
+  };
+  void CloseChunk();
+  void JoinByCost();
+  // Writes every span but the last (all of them when the entry ends).
+  void WriteSpans(bool entryEnds);
 
   LzBlockEmitter& emitter_;
   uint32_t chunk_;
-  std::vector<Token> tokens_;  // open block, then the chunk being collected
-  size_t openEnd_ = 0;
-  Histograms openHist_, chunkHist_;
-  // The open block's estimate, kept from the decision that made the block
-  // until a block is written (the estimate depends on the last tables).
-  uint64_t openBits_ = 0;
-  bool openBitsKnown_ = false;
+  std::vector<Token> tokens_;  // the open group's tokens
+  size_t chunkStart_ = 0;
+  Histograms chunkHist_;
+  std::vector<Span> spans_;
 };

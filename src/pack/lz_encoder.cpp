@@ -25,11 +25,11 @@
 namespace {
 
 const LevelParams Levels[5] = {
-    {4, 24, 0, 0x8000, 18, false, 32, 0xFFFF, 0xFFFF, false},
-    {12, 48, 1, 0x4000, 19, true, 64, 0xFFFF, 0xFFFF, false},
-    {24, 48, 1, 0x2000, 20, true, 64, 16, 32, false},
-    {96, 192, 2, 0x2000, 20, true, 0, 0xFFFF, 0xFFFF, false},
-    {48, 128, 0, 0x1000, 20, true, 0, 0xFFFF, 0xFFFF, true},
+    {4, 24, 0, 0x8000, 0x8000, 18, false, 32, 0xFFFF, 0xFFFF, false},
+    {12, 48, 1, 0x4000, 0x4000, 19, true, 64, 0xFFFF, 0xFFFF, false},
+    {24, 48, 1, 0x2000, 0x2000, 20, true, 64, 16, 32, false},
+    {96, 192, 2, 0x2000, 0x2000, 20, true, 0, 0xFFFF, 0xFFFF, false},
+    {48, 128, 0, 0x1000, 0x100, 20, true, 0, 0xFFFF, 0xFFFF, true},
 };
 
 }  // namespace
@@ -47,7 +47,7 @@ struct LzEncoder::State {
 
   State(int level, bool filters)
       : emitter(stats, prices, recordPool),
-        splitter(emitter, Levels[level - 1].splitChunk),
+        splitter(emitter, Levels[level - 1].blockChunk),
         parser(Levels[level - 1], filters, prices, stats, recordPool, splitter) {
     prices.SetDefaults();
   }

@@ -46,6 +46,20 @@ struct LzEncoderStats {
   uint64_t keptTables = 0;         // solid entries that began with the previous entry's tables
   uint64_t e8e9Blocks = 0;         // filter records by kind
   uint64_t deltaBlocks = 0;
+  // Bits written, by what they carry: where the packed size goes.
+  struct Bits {
+    uint64_t literals = 0;
+    uint64_t matchLengths = 0;     // new-distance main symbols and their length bits
+    uint64_t distanceSlots = 0;    // distance symbols
+    uint64_t distanceExtra = 0;    // distance bits above the low four, and below slot 10 all
+    uint64_t lowDistances = 0;     // low-distance symbols
+    uint64_t recentMatches = 0;    // recent-distance main symbols and their lengths
+    uint64_t repeatLast = 0;
+    uint64_t shortMatches = 0;     // main symbol and distance bits
+    uint64_t blockEnds = 0;        // end-of-block codes and what follows them, alignment
+    uint64_t headers = 0;          // table headers
+    uint64_t filterRecords = 0;    // filter codes and records
+  } bits;
 };
 
 class LzEncoder {

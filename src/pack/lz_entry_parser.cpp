@@ -169,7 +169,7 @@ void LzEntryParser::ParseAndTake(uint32_t size) {
     const uint32_t start = entryOffset_ + uint32_t(k * segment);
     // The first segment of a solid entry may reach into earlier entries.
     const uint32_t floor = k == 0 ? 0 : entryOffset_;
-    const uint32_t history = std::min(start - floor, HistorySize);
+    const uint32_t history = std::min(start - floor, SegmentHistory(params_.optimal));
     const uint32_t length = std::min<uint32_t>(segment, entryOffset_ + size - start);
     parser->Parse(stream_.data() + start - history, history, length, k == 0 ? first : fresh, steps[k]);
   };

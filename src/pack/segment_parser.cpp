@@ -94,7 +94,7 @@ Choice SegmentParser::Evaluate(uint32_t pos) {
 void SegmentParser::Count(const Token& t, uint32_t pos) {
   if (regionCounts) regionCounts[(pos - segmentStart) / OptimalRegionSize].Count(t, true);
   counts.Count(t, true);
-  if (++counted < params.splitChunk) return;
+  if (++counted < params.priceChunk) return;
   CodeLengths lengths;
   BuildLengths(counts, lengths);
   prices.Update(lengths, counts);
@@ -135,10 +135,11 @@ void SegmentParser::Parse(const uint8_t* bytes, uint32_t historySize, uint32_t s
   uint32_t pos = finder.End();
   source = bytes;
   sourceBase = pos;
-  // The optimal parse takes its segment at once (SegmentLength keeps it
-  // within the window); the lazy one through Feed.
-  assert(!params.optimal || historySize + size <= MatchFinder::WindowSize);
-  finder.Append(bytes, historySize + (params.optimal ? size : 0));
+  // The optimal parse takes its segment at once, after the history (the
+  // finder keeps a window of it when its buffer slides); the lazy one
+  // through Feed.
+  finder.Append(bytes, historySize);
+  if (params.optimal) finder.Append(bytes + historySize, size);
   // The 2- and 3-byte tables reach back 8 KB at most.
   const uint32_t nearHistory = std::min(historySize, 0x2000u);
   finder.InsertFar(pos, pos + historySize - nearHistory);

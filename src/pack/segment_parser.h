@@ -18,7 +18,11 @@ struct LevelParams {
   int chainDepth;
   uint32_t niceLength;
   int lazySteps;
-  uint32_t splitChunk;  // tokens between block-split decisions
+  uint32_t priceChunk;  // tokens between reprices of the parse
+  // Tokens per chunk that the block splitter joins into blocks by cost:
+  // smaller chunks put block ends nearer to where the statistics change,
+  // at more estimates.
+  uint32_t blockChunk;
   uint32_t hashBits;
   bool shortMatches;
   // After this many literals in a row, search only every fourth position
@@ -35,7 +39,13 @@ struct LevelParams {
 };
 
 inline constexpr uint32_t SegmentSize = 0x100000;
-inline constexpr uint32_t HistorySize = 0x300000;
+// The bytes before a segment that its matches may reach: all that the
+// finder can, for the optimal parse, where a match into the window's far
+// end still saves literals (on executables 0.35% against 3 MB); less for
+// the lazy levels, where entering the history costs as much as parsing it.
+inline constexpr uint32_t HistorySize = MatchFinder::MaxDistance;
+inline constexpr uint32_t LazyHistorySize = 0x300000;
+inline uint32_t SegmentHistory(bool optimal) { return optimal ? HistorySize : LazyHistorySize; }
 // Every segment enters its history into a fresh match finder, which costs
 // about as much per byte as parsing it. The lazy parse cuts large entries
 // into at most this many longer segments instead, so that the history is a
@@ -50,7 +60,7 @@ inline uint32_t SegmentLength(uint32_t entrySize, bool optimal) {
 }
 // The optimal parse prices its later passes with the code lengths of what
 // the pass before it chose within each region of this many bytes.
-inline constexpr uint32_t OptimalRegionSize = 0x10000;
+inline constexpr uint32_t OptimalRegionSize = 0x8000;
 
 struct Choice {
   uint16_t symbol = 0;  // 0 means literal

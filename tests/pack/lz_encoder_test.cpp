@@ -137,7 +137,9 @@ TEST(LzEncoder, UsesEverySymbolKind) {
     data.insert(data.end(), pair, pair + 3);
   }
   LzEncoderStats stats;
-  RoundTrip(3, {{data, false}, {Words(5000, 7), true}, {Words(300000, 8), true}, {Words(2000, 9), true}}, &stats);
+  size_t packed = 0;
+  RoundTrip(3, {{data, false}, {Words(5000, 7), true}, {Words(300000, 8), true}, {Words(2000, 9), true}},
+            &stats, true, &packed);
   EXPECT_GT(stats.literals, 0u);
   EXPECT_GT(stats.matches, 0u);
   EXPECT_GT(stats.repeatLastMatch, 0u);
@@ -147,6 +149,34 @@ TEST(LzEncoder, UsesEverySymbolKind) {
   EXPECT_GT(stats.tableHeaders, 2u);
   EXPECT_GT(stats.deltaTableHeaders, 0u);
   EXPECT_GT(stats.keptTables, 0u);
+  // Every bit written is counted under one kind (the last entry's final
+  // byte may hold padding the block ends did not count yet).
+  const LzEncoderStats::Bits& b = stats.bits;
+  const uint64_t counted = b.literals + b.matchLengths + b.distanceSlots + b.distanceExtra + b.lowDistances +
+                           b.recentMatches + b.repeatLast + b.shortMatches + b.blockEnds + b.headers +
+                           b.filterRecords;
+  EXPECT_LE(counted, packed * 8);
+  EXPECT_GT(counted + 8, packed * 8);
+}
+
+TEST(LzEncoder, BlockEndsFollowChangesOfStatistics) {
+  // Sections of random bytes from two alphabets of 16 letters: each change
+  // pays for new tables, while bytes from one alphabet alone need few.
+  auto letters = [](size_t n, uint32_t seed, uint8_t first) {
+    Bytes v = RandomBytes(n, seed);
+    for (uint8_t& c : v) c = uint8_t(first + c % 16);
+    return v;
+  };
+  Bytes changing;
+  for (uint32_t k = 0; k < 6; k++) {
+    Bytes section = letters(24000, 20 + k, k % 2 ? 0xA0 : 'a');
+    changing.insert(changing.end(), section.begin(), section.end());
+  }
+  LzEncoderStats split, plain;
+  RoundTrip(5, {{changing, false}}, &split);
+  RoundTrip(5, {{letters(changing.size(), 30, 'a'), false}}, &plain);
+  EXPECT_GE(split.tableHeaders, 6u);
+  EXPECT_LE(plain.tableHeaders, 2u);
 }
 
 TEST(LzEncoder, SolidEntriesShareWindowAndTables) {
