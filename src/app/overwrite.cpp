@@ -26,6 +26,8 @@ bool CreateOutputFile(FileHandle* output, char* name, char16_t* nameW, uint32_t 
                       uint64_t unpSize, bool& userSkipped) {
   userSkipped = false;
   bool firstClash = true;
+  // Left true only when the name was found free, the last answer it needs.
+  bool missing = true;
   while (Exists(NamePair(name, nameW))) {
     if (firstClash) {
       firstClash = false;
@@ -34,7 +36,10 @@ bool CreateOutputFile(FileHandle* output, char* name, char16_t* nameW, uint32_t 
     char question[HookPathSize];
     StrCopyZ(question, name, sizeof question);
     const ReplaceDecision decision = Hooks().AskReplace(question, static_cast<uint32_t>(unpSize), fileTime);
-    if (decision == ReplaceDecision::Replace) break;
+    if (decision == ReplaceDecision::Replace) {
+      missing = false;
+      break;
+    }
     if (decision == ReplaceDecision::Rename) {
       TakeNewName(name, question);
       if (nameW != nullptr) nameW[0] = 0;
@@ -50,11 +55,11 @@ bool CreateOutputFile(FileHandle* output, char* name, char16_t* nameW, uint32_t 
   const NamePair target(name, nameW);
   if (output != nullptr) {
     // A folder is never replaced by a file.
-    if (IsDirectoryAttr(GetAttributes(target))) return false;
+    if (!missing && IsDirectoryAttr(GetAttributes(target))) return false;
     // The new file is written beside the old one and replaces it only when
     // complete (FileHandle::MoveIntoPlace): a damaged entry never costs the
     // user the file it was to replace.
-    if (output->CreateReplacement(target)) return true;
+    if (output->CreateReplacement(target, missing ? NameSeen::Missing : NameSeen::Unknown)) return true;
     // A missing folder refuses the file; it is made only after the plain
     // attempt failed.
     CreateFolderChain(target, true);

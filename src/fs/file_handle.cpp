@@ -102,13 +102,14 @@ bool FileHandle::Create(const NamePair& name) {
   return true;
 }
 
-bool FileHandle::CreateReplacement(const NamePair& target) {
+bool FileHandle::CreateReplacement(const NamePair& target, NameSeen seen) {
   targetName[0] = 0;
   targetNameW[0] = 0;
   if (fileFaults && fileFaults->FailCreate(target)) return false;
+  // A device name may look missing (Windows), so it is always tested.
   if (OsIsDeviceName(target)) return Create(target);
   created = true;
-  replacesExisting = GetAttributes(target) != InvalidAttributes;
+  replacesExisting = seen != NameSeen::Missing && GetAttributes(target) != InvalidAttributes;
   if (!replacesExisting) {
     // The name is tried now, while the caller can still repair one the
     // system refuses; the data goes to a temporary name all the same, so
@@ -265,22 +266,13 @@ int64_t FileHandle::Tell() {
 }
 
 int64_t FileHandle::GetLength() {
-  int64_t saved = Tell();
-  SeekOrFail(0, SeekOrigin::End);
-  int64_t length = Tell();
-  SeekOrFail(saved, SeekOrigin::Begin);
+  const int64_t length = OsFileLength(osHandle);
+  if (length < 0 && reportErrors) SeekErrorExit(narrowName);
   return length;
 }
 
 void FileHandle::SetSizeAndRewind(int64_t size) {
-  if (Seek(size, SeekOrigin::Begin)) {
-    Truncate();
-    SeekOrFail(0, SeekOrigin::Begin);
-  }
-}
-
-bool FileHandle::Truncate() {
-  return OsTruncateFile(osHandle);
+  if (IsOpen()) OsSetSizeAndRewind(osHandle, size);
 }
 
 void FileHandle::SetTimes(const ArchiveTime* modification, const ArchiveTime* creation,
@@ -295,6 +287,8 @@ bool FileHandle::SetAttributes(uint32_t attributes) {
 }
 
 bool FileHandle::IsCharDeviceOrPipe() const {
+  // A replacement is written to a file of its own making: a plain file.
+  if (targetName[0] != 0) return false;
   return IsOpen() && OsIsCharDeviceOrPipe(osHandle);
 }
 

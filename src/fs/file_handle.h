@@ -14,6 +14,9 @@
 #include "support/name_pair.h"
 #include "support/strings.h"
 
+// What a caller last found at a name it is about to use.
+enum class NameSeen { Unknown, Missing };
+
 class FileHandle {
 public:
   // Handles beyond this many open at once still work but are not tracked,
@@ -46,8 +49,9 @@ public:
   // the name exists, the name itself is tried first, so that one the system
   // refuses fails here. The folder's temporaries left by killed runs are
   // removed first. A device or a pipe of that name ("nul") cannot be
-  // replaced and is opened as Create would.
-  bool CreateReplacement(const NamePair& name);
+  // replaced and is opened as Create would. A caller that has just found
+  // nothing of the name says so, and the name is not looked at again.
+  bool CreateReplacement(const NamePair& name, NameSeen seen = NameSeen::Unknown);
   // Closes a file made by CreateReplacement and moves it to its name. One
   // that replaces a file is put on the disk first; a read-only file in the
   // way loses its attribute only for the move. On failure the temporary
@@ -84,8 +88,6 @@ public:
   int64_t GetLength();
   // Gives the file its final size before it is written, then rewinds.
   void SetSizeAndRewind(int64_t size);
-  // Ends the file at the current position.
-  bool Truncate();
   // Absent times (null, or year 0) stay as they are.
   void SetTimes(const ArchiveTime* modification, const ArchiveTime* creation,
                 const ArchiveTime* access);

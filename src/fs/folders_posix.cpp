@@ -8,6 +8,7 @@
 #include "fs/folders.h"
 #include "fs/os_file.h"
 #include "fs/posix_path.h"
+#include "fs/write_root.h"
 
 uint32_t AttributesOf(const struct stat& info) {
   uint32_t attributes = 0;
@@ -19,8 +20,10 @@ uint32_t AttributesOf(const struct stat& info) {
 
 CreateFolderResult CreateFolder(const NamePair& folder, uint32_t attributes) {
   PosixTarget target;
-  if (!ResolvePosixTarget(folder, target) || RefusedLeaf(target) ||
-      mkdirat(target.folder, target.leaf, 0777) != 0)
+  bool made = ResolvePosixTarget(folder, target) && !RefusedLeaf(target) &&
+              mkdirat(target.folder, target.leaf, 0777) == 0;
+  if (!made && WalkAgainIfFolderGone(folder, target)) made = mkdirat(target.folder, target.leaf, 0777) == 0;
+  if (!made)
     return errno == ENOENT || errno == ENOTDIR ? CreateFolderResult::PathMissing
                                                : CreateFolderResult::Failed;
   SetAttributes(folder, attributes);
@@ -73,6 +76,7 @@ bool RenameByName(const NamePair& fromName, const NamePair& toName) {
     errno = EEXIST;
     return false;
   }
+  ForgetVerifiedFolders();
   return renameat(from.folder, from.leaf, to.folder, to.leaf) == 0;
 }
 

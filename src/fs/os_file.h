@@ -42,8 +42,11 @@ bool OsWriteFile(OsHandle handle, const void* data, uint32_t size, uint32_t& wri
 bool OsSeekFile(OsHandle handle, int64_t offset, SeekOrigin origin);
 // The current position, or -1.
 int64_t OsTellFile(OsHandle handle);
-// Ends the file at the current position, cutting or extending it.
-bool OsTruncateFile(OsHandle handle);
+// The file's length in bytes, or -1; the position stays where it is.
+int64_t OsFileLength(OsHandle handle);
+// Cuts or extends the file to `size` bytes and moves to its start; false
+// when the size could not be set.
+bool OsSetSizeAndRewind(OsHandle handle, int64_t size);
 // Null times stay as they are. Systems that keep no creation time ignore it.
 bool OsSetFileTimes(OsHandle handle, const FileTime* creation, const FileTime* access,
                     const FileTime* modification);

@@ -107,15 +107,23 @@ OsHandle OsCreateFile(const NamePair& name) {
   PosixTarget target;
   if (!ResolvePosixTarget(name, target) || RefusedLeaf(target)) return InvalidOsHandle;
   // Below the root a link in the last place is refused, not written through.
-  const int noFollow = target.confined ? O_NOFOLLOW : 0;
-  int fd = openat(target.folder, target.leaf, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);
+  auto create = [&target] {
+    const int noFollow = target.confined ? O_NOFOLLOW : 0;
+    return openat(target.folder, target.leaf, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);
+  };
+  int fd = create();
+  if (fd < 0 && WalkAgainIfFolderGone(name, target)) fd = create();
   return fd < 0 ? InvalidOsHandle : fd;
 }
 
 OsHandle OsCreateNewFile(const NamePair& name) {
   PosixTarget target;
   if (!ResolvePosixTarget(name, target) || RefusedLeaf(target)) return InvalidOsHandle;
-  int fd = openat(target.folder, target.leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  auto create = [&target] {
+    return openat(target.folder, target.leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  };
+  int fd = create();
+  if (fd < 0 && WalkAgainIfFolderGone(name, target)) fd = create();
   return fd < 0 ? InvalidOsHandle : fd;
 }
 
@@ -180,9 +188,13 @@ int64_t OsTellFile(OsHandle handle) {
   return position < 0 ? -1 : static_cast<int64_t>(position);
 }
 
-bool OsTruncateFile(OsHandle handle) {
-  off_t position = lseek(ToFd(handle), 0, SEEK_CUR);
-  return position >= 0 && ftruncate(ToFd(handle), position) == 0;
+int64_t OsFileLength(OsHandle handle) {
+  struct stat info;
+  return fstat(ToFd(handle), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+bool OsSetSizeAndRewind(OsHandle handle, int64_t size) {
+  return ftruncate(ToFd(handle), static_cast<off_t>(size)) == 0 && lseek(ToFd(handle), 0, SEEK_SET) == 0;
 }
 
 bool OsSetFileTimes(OsHandle handle, const FileTime*, const FileTime* access,
@@ -208,13 +220,14 @@ bool OsIsCharDeviceOrPipe(OsHandle handle) {
 bool OsDeleteFile(const NamePair& name) {
   PosixTarget target;
   if (!ResolvePosixTarget(name, target)) return false;
+  // DeleteFile removes files only; a link to a folder is a file here. unlink
+  // refuses a folder by itself, and where it says EPERM the look tells why.
+  if (unlinkat(target.folder, target.leaf, 0) == 0) return true;
   struct stat info;
-  // DeleteFile removes files only; a link to a folder is a file here.
-  if (fstatat(target.folder, target.leaf, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+  if (errno == EPERM && fstatat(target.folder, target.leaf, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(info.st_mode))
     errno = EISDIR;
-    return false;
-  }
-  return unlinkat(target.folder, target.leaf, 0) == 0;
+  return false;
 }
 
 bool OsIsDeviceName(const NamePair& name) {
@@ -250,6 +263,10 @@ bool OsMoveFile(const NamePair& from, const NamePair& to, bool replaceExisting) 
   if (!ResolvePosixTarget(from, source) || !ResolvePosixTarget(to, dest) || RefusedLeaf(dest))
     return false;
   // rename replaces a link in the target's place, never what it points at.
+  // Only files are moved here, but a folder moved would take its kept
+  // descriptors with it.
+  ForgetVerifiedFoldersAt(source);
+  ForgetVerifiedFoldersAt(dest);
   if (replaceExisting) {
     if (renameat(source.folder, source.leaf, dest.folder, dest.leaf) != 0) return false;
     SyncFolder(dest);

@@ -118,8 +118,21 @@ int64_t OsTellFile(OsHandle handle) {
   return static_cast<int64_t>((static_cast<uint64_t>(static_cast<DWORD>(high)) << 32) | low);
 }
 
-bool OsTruncateFile(OsHandle handle) {
-  return SetEndOfFile(ToHandle(handle)) != 0;
+int64_t OsFileLength(OsHandle handle) {
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(ToHandle(handle), &high);
+  // 0xFFFFFFFF is also a valid low half; only the error code tells.
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return -1;
+  return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+}
+
+// The end of a file is set at the position: moved there, the file goes
+// back to its start whether the end could be set or not.
+bool OsSetSizeAndRewind(OsHandle handle, int64_t size) {
+  if (!OsSeekFile(handle, size, SeekOrigin::Begin)) return false;
+  const bool sized = SetEndOfFile(ToHandle(handle)) != 0;
+  return OsSeekFile(handle, 0, SeekOrigin::Begin) && sized;
 }
 
 bool OsSetFileTimes(OsHandle handle, const FileTime* creation, const FileTime* access,

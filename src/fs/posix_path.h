@@ -55,12 +55,23 @@ public:
   const char* leaf = path;
   bool confined = false;
   char path[PosixPathSize] = {};
+  // The slot of a folder kept open across names, which the target borrows
+  // rather than owns; -1 when the target closes its folder itself.
+  int keptSlot = -1;
 };
 
 // False, with errno set, when the name cannot be converted, or a folder on
 // the way below the root is missing (ENOENT), not a folder (ENOTDIR), a link
 // (ELOOP) or "..".
 bool ResolvePosixTarget(const NamePair& name, PosixTarget& target);
+// A folder kept open after a walk may since have been removed (and made
+// anew) by someone else: a call that failed with ENOENT on it forgets it
+// and walks again. True when the target was walked again and the call is
+// worth one more try.
+bool WalkAgainIfFolderGone(const NamePair& name, PosixTarget& target);
+// Forgets the kept folders at and below the target's name, after a move
+// that may have taken a folder away from it.
+void ForgetVerifiedFoldersAt(const PosixTarget& target);
 // fstatat that takes a link in a confined leaf as itself.
 bool StatTarget(const PosixTarget& target, struct stat& info);
 // A last part below the root that no new file or folder may take: one with

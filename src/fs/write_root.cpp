@@ -24,6 +24,7 @@ void SetWriteRoot(const NamePair& root) {
   WStrCopyZ(rootWide, WStrOrEmpty(root.wide), NameBufferSize);
   rootSet = true;
   namesSeenCount = 0;
+  ForgetVerifiedFolders();
 }
 
 void ClearWriteRoot() {
@@ -31,6 +32,7 @@ void ClearWriteRoot() {
   rootNarrow[0] = 0;
   rootWide[0] = 0;
   namesSeenCount = 0;
+  ForgetVerifiedFolders();
 }
 
 bool HasWriteRoot() {

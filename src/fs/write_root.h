@@ -20,6 +20,11 @@ bool HasWriteRoot();
 // The root's names; the narrow one is empty for the current folder.
 NamePair WriteRoot();
 
+// The folder routines may keep the folders they verified open for later
+// names below the same root; this closes them. Setting or clearing the root
+// does it too.
+void ForgetVerifiedFolders();
+
 // True the first time `name` is passed while this root is set; false while
 // no root is set, and for names beyond the few thousand it keeps. For work
 // a run does once per folder it writes to.

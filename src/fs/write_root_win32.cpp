@@ -86,3 +86,6 @@ bool BelowWriteRoot(const NamePair& name) {
 bool LinkOnTheWay(const NamePair& name) {
   return TestAgainstRoot(name, [](auto path, auto root) { return LinkOnTheWayOf(path, root); });
 }
+
+// The checks here go by name each time: no folder stays open between names.
+void ForgetVerifiedFolders() {}

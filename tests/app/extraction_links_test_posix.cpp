@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "format/block_layout.h"
@@ -31,6 +33,25 @@ struct ExtractionLinksTest : ::testing::Test {
   bool OutsideUnchanged() const {
     return run.dir.Read("outside/victim.txt") == "precious" && !run.dir.Exists("outside/pwn.txt") &&
            !run.dir.Exists("outside/sub");
+  }
+
+  // Extracts "a\\x.txt" then "a\\y.txt", and changes the folder "a" from
+  // outside once the first file is in place: a folder kept open from the
+  // first file must not carry the second anywhere it should not go.
+  ExitCode ExtractChangingFolderBetweenFiles(const std::function<void()>& change) {
+    ArchiveFixture fixture;
+    fixture.AddFile("a\\x.txt", "x");
+    fixture.AddFile("a\\y.txt", "y");
+    fixture.End();
+    bool changed = false;
+    hooks.onPump = [&] {
+      if (changed || !run.Exists("a/x.txt")) return;
+      changed = true;
+      change();
+    };
+    const ExitCode result = run.Extract(fixture);
+    EXPECT_TRUE(changed);
+    return result;
   }
 
   ScriptedHooks hooks;
@@ -82,6 +103,26 @@ TEST_F(ExtractionLinksTest, AFolderEntryDoesNotAdoptALink) {
   hooks.replaceAnswers = {{ReplaceDecision::Keep, ""}};
   EXPECT_NE(run.Extract(fixture), ExitCode::Success);
   EXPECT_TRUE(OutsideUnchanged());
+}
+
+TEST_F(ExtractionLinksTest, AFolderTurnedIntoALinkBetweenTwoFilesLeadsNowhereOutside) {
+  ExtractChangingFolderBetweenFiles([this] {
+    ASSERT_EQ(std::rename(run.Path("a").c_str(), run.Path("moved").c_str()), 0);
+    ASSERT_EQ(symlink("../../outside", run.Path("a").c_str()), 0);
+  });
+  EXPECT_TRUE(OutsideUnchanged());
+  EXPECT_FALSE(run.dir.Exists("outside/y.txt"));
+  EXPECT_TRUE(IsLink("a"));
+}
+
+TEST_F(ExtractionLinksTest, AFolderRemovedAndMadeAgainBetweenTwoFilesGetsTheSecond) {
+  const ExitCode result = ExtractChangingFolderBetweenFiles([this] {
+    ASSERT_EQ(std::remove(run.Path("a/x.txt").c_str()), 0);
+    ASSERT_EQ(std::remove(run.Path("a").c_str()), 0);
+    run.MakeFolder("a");
+  });
+  EXPECT_EQ(result, ExitCode::Success);
+  EXPECT_EQ(run.Read("a/y.txt"), "y");
 }
 
 TEST_F(ExtractionLinksTest, TheDestinationItselfMayBeALink) {
