@@ -76,7 +76,9 @@ struct Entry {
 
 // Packs the entries with one coder and unpacks them with one decoder, as an
 // archive writer and an extraction run do; returns each entry's packed size.
-std::vector<size_t> RoundTrip(EntryCoder& coder, const std::vector<Entry>& entries) {
+// The decoder starts at entry `decodeFrom`, as one decoding a later solid
+// group apart does: it never sees the entries before.
+std::vector<size_t> RoundTrip(EntryCoder& coder, const std::vector<Entry>& entries, size_t decodeFrom = 0) {
   MemoryIo io;
   LzDecoder decoder(io);
   EXPECT_TRUE(decoder.AllocateWindow());
@@ -85,6 +87,7 @@ std::vector<size_t> RoundTrip(EntryCoder& coder, const std::vector<Entry>& entri
     VectorSink packed;
     EXPECT_TRUE(coder.EncodeEntry(entries[i].data.data(), entries[i].data.size(), entries[i].solid, packed));
     sizes.push_back(packed.bytes.size());
+    if (i < decodeFrom) continue;
     io.SetInput(packed.bytes);
     io.output.clear();
     decoder.targetSize = int64_t(entries[i].data.size());
@@ -156,37 +159,13 @@ TEST(EntryCoder, SolidStreamSwitchesCoderPerEntry) {
     EXPECT_EQ(coder.lzEntries, 2u);
     EXPECT_EQ(coder.ppmEntries, 3u);
   }
-}
-
-// An entry that is not solid starts a group that decodes apart, as the
-// workers of an extraction decode it: with a decoder that saw nothing
-// before. A decoder keeps its PPM model across such an entry, so a group
-// that begins with LZ must not go on with an earlier group's model.
-TEST(EntryCoder, EachGroupDecodesApart) {
-  CoderSettings settings;
-  settings.level = 5;
-  settings.ppmMegabytes = 4;
-  const Bytes code = RepeatedCode(200000, 5);
-  const Bytes text = Prose(100000);
-  const Bytes tail(text.begin() + 5000, text.begin() + 40000);
-  const std::vector<Entry> entries = {{text, false}, {code, false}, {tail, true}};
-  EntryCoder coder(settings);
-  std::vector<Bytes> packed;
-  for (const Entry& e : entries) {
-    VectorSink sink;
-    ASSERT_TRUE(coder.EncodeEntry(e.data.data(), e.data.size(), e.solid, sink));
-    packed.push_back(sink.bytes);
-  }
-  ASSERT_EQ(coder.ppmEntries, 2u);
-  MemoryIo io;
-  LzDecoder decoder(io);
-  ASSERT_TRUE(decoder.AllocateWindow());
-  for (size_t i = 1; i < entries.size(); i++) {
-    io.SetInput(packed[i]);
-    io.output.clear();
-    decoder.targetSize = int64_t(entries[i].data.size());
-    decoder.DecodeEntry(29, entries[i].solid);
-    EXPECT_TRUE(io.output == entries[i].data) << "entry " << i;
+  {
+    // An entry that is not solid starts a group that must decode apart. A
+    // decoder keeps its PPM model across such an entry, so a group that
+    // opens with LZ must not go on with an earlier group's model.
+    EntryCoder coder(settings);
+    RoundTrip(coder, {{text, false}, {code, false}, {tail, true}}, 1);
+    EXPECT_EQ(coder.ppmEntries, 2u);
   }
 }
 
