@@ -1,5 +1,5 @@
 // The parse of the LZ encoder. An entry is parsed in segments of SegmentSize bytes, each on its own
-// match finder that sees HistorySize bytes before the segment, so that
+// match finder that sees the bytes before the segment (SegmentHistory), so that
 // segments can be parsed at the same time. A segment's parse never depends
 // on another's: each starts from a fixed state (the first from the state
 // the previous entry left, later ones from scratch), so the output is the
